@@ -1,0 +1,42 @@
+#pragma once
+// Local paths of the module mirror below the working folder.
+//
+// Every file and folder name is spelled as the modules' and the program's files have it;
+// the tree is "eModuleSave/<mode folder>/SM_<connection number, two digits>_<unit>/<file>".
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/connection_key.h"
+
+namespace tessaly {
+
+inline constexpr std::string_view kMirrorFolder = "eModuleSave";
+inline constexpr std::string_view kDefaultFolder = "default";
+inline constexpr std::string_view kOfflineFolder = "offline";
+inline constexpr std::string_view kOnlineFolder = "a_online";
+
+// Where a module's files are mirrored: the working folder and the mode folder name
+// ("a_online" or "offline"; empty puts the module folders directly below "eModuleSave").
+struct MirrorLocation {
+    std::filesystem::path workingFolder;
+    std::string modeFolder;
+};
+
+std::filesystem::path MirrorRoot(const MirrorLocation& where);
+
+// "SM_" + connection number (slot + 1) as two decimal digits + "_" + unit number: "SM_01_0".
+std::string ModuleFolderName(const ConnectionKey& key);
+
+// The module's folder, or a file in it when fileName is given.
+std::filesystem::path ModuleFilePath(const MirrorLocation& where, const ConnectionKey& key,
+                                     std::optional<std::string_view> fileName = std::nullopt);
+
+// Writes bytes to a temporary name beside `target` and renames it over the target, so a crash
+// or a full disk never leaves half a file where a good one stood. Returns false on any failure
+// (the old file, if any, is then untouched).
+bool WriteFileAtomically(const std::filesystem::path& target, const void* data, std::size_t size);
+
+}  // namespace tessaly
