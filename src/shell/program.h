@@ -1,0 +1,45 @@
+#pragma once
+// The program-wide state: one object, passed by reference. A test builds as many as it needs.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/paths.h"
+#include "settings/gui_settings.h"
+
+namespace tessaly {
+
+inline constexpr std::size_t kPictureWorkBufferSize = 7'372'800;
+
+struct MonitorMetrics {
+    int largestWidth = 0;
+    int largestHeight = 0;
+    int count = 0;
+};
+
+struct Program {
+    // The working folder, read once at start-up; every path of the program is built from it.
+    std::filesystem::path workingFolder;
+    // The sub-folder of "eModuleSave" where module files are mirrored: "a_online" after start-up,
+    // "offline" when the operator works offline.
+    std::string modeFolder;
+
+    GuiSettings settings;
+
+    bool defaultMode = false;    // special mode chosen at this start-up only
+    bool frameClosing = false;   // the close sequence has begun
+    MonitorMetrics monitors;
+    std::chrono::system_clock::time_point startTime{};
+
+    // Kept for the whole run once start-up has allocated it (theme element manager, preset restore).
+    std::vector<std::uint8_t> pictureWorkBuffer;
+
+    MirrorLocation mirror() const { return {workingFolder, modeFolder}; }
+    std::filesystem::path settingsFile() const { return workingFolder / kGuiSettingsFileName; }
+};
+
+}  // namespace tessaly
