@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "shell/close_sequence.h"
+#include "support/scripted_operator.h"
+#include "support/temp_dir.h"
+
+namespace tessaly {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedOperator;
+using testing::TempDir;
+
+struct CloseFixture : ::testing::Test {
+    TempDir dir;
+    Program program;
+    ScriptedOperator op;
+    int dialogRuns = 0;
+    QuitDialogSetup seenSetup;
+    QuitDialogResult answer;
+
+    CloseFixture() {
+        program.workingFolder = dir.path();
+        program.modeFolder = "a_online";
+    }
+    QuitDialogRunner runner() {
+        return [this](const QuitDialogSetup& s) {
+            ++dialogRuns;
+            seenSetup = s;
+            return answer;
+        };
+    }
+    std::vector<fs::path> files() const {
+        std::vector<fs::path> out;
+        for (auto& e : fs::recursive_directory_iterator(dir.path())) out.push_back(fs::relative(e.path(), dir.path()));
+        return out;
+    }
+};
+
+TEST_F(CloseFixture, AllConnectionsDownOnlineSkipsTheDialogAndWritesOnlyTheSettings) {
+    program.settings.setGuiSize(1);
+    EXPECT_EQ(RunCloseSequence(program, op, runner()), CloseOutcome::DestroyWindow);
+    EXPECT_EQ(dialogRuns, 0);
+    EXPECT_TRUE(op.messages.empty());
+    EXPECT_TRUE(op.questions.empty());
+    ASSERT_EQ(files(), std::vector<fs::path>{"QX_GUI.set"});
+    GuiSettings back;
+    ASSERT_TRUE(back.load(dir.path() / "QX_GUI.set"));
+    EXPECT_EQ(back.guiSize(), 1);
+    EXPECT_FALSE(program.frameClosing);  // behaves as "Quit without save"
+}
+
+TEST_F(CloseFixture, OfflineModeShowsTheDialogAndKeepsItsCheckBoxes) {
+    program.settings.setOfflineMode(true);
+    program.settings.setSaveThemeOnQuit(true);
+
+    answer = {QuitChoice::Cancel, true, false};
+    EXPECT_EQ(RunCloseSequence(program, op, runner()), CloseOutcome::KeepRunning);
+    EXPECT_EQ(dialogRuns, 1);
+    EXPECT_FALSE(seenSetup.saveConfigToFlash);
+    EXPECT_TRUE(seenSetup.saveThemeToFlash);
+    EXPECT_FALSE(seenSetup.rebootEnabled);  // no connection is up
+    // Cancel still records the check boxes, but nothing is written and the program goes on.
+    EXPECT_TRUE(program.settings.saveConfigOnQuit());
+    EXPECT_FALSE(program.settings.saveThemeOnQuit());
+    EXPECT_TRUE(files().empty());
+
+    answer = {QuitChoice::QuitAndSave, true, true};
+    EXPECT_EQ(RunCloseSequence(program, op, runner()), CloseOutcome::DestroyWindow);
+    EXPECT_TRUE(program.frameClosing);
+    GuiSettings back;
+    ASSERT_TRUE(back.load(dir.path() / "QX_GUI.set"));
+    EXPECT_TRUE(back.saveConfigOnQuit());
+    EXPECT_TRUE(back.saveThemeOnQuit());
+}
+
+TEST_F(CloseFixture, DecliningTheRebootKeepsTheProgramRunning) {
+    program.settings.setOfflineMode(true);
+    answer = {QuitChoice::RebootModules, false, false};
+    op.answers = {false};
+    EXPECT_EQ(RunCloseSequence(program, op, runner()), CloseOutcome::KeepRunning);
+    ASSERT_EQ(op.questions.size(), 1u);
+    EXPECT_EQ(op.questions[0].text, "Warnning reboot all modules , makesure have write all file to flash , Continue?");
+    EXPECT_EQ(op.questions[0].caption, "Warnning");
+    // The settings record is written whatever the choice, before the reboot question.
+    EXPECT_TRUE(fs::exists(dir.path() / "QX_GUI.set"));
+}
+
+}  // namespace
+}  // namespace tessaly
