@@ -1,0 +1,94 @@
+// tessaly-sim: virtual modules on loopback until SIGINT or SIGTERM.
+//
+//   tessaly-sim [--modules N] [--units U] [--base 127.0.0.2] [--port 2009]
+//
+// Exit status: 0 after a signal, 1 when a module cannot listen, 2 for a usage error.
+
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "common/record_sizes.h"
+#include "sim/module_set.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tessaly-sim [--modules N] [--units U] [--base ADDRESS] [--port PORT]\n"
+    "  --modules N      virtual modules, 1 to 200 (default 1), on ADDRESS, ADDRESS+1, ...\n"
+    "  --units U        units behind each module, 1 to 8 (default 1)\n"
+    "  --base ADDRESS   first module's address, inside 127.0.0.0/8 (default 127.0.0.2)\n"
+    "  --port PORT      TCP port of every module (default 2009)\n";
+
+bool parseInt(std::string_view text, long lo, long hi, long& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= lo && out <= hi;
+}
+
+int usage(const std::string& problem) {
+    std::fprintf(stderr, "tessaly-sim: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tessaly::sim;
+    ModuleSetOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) return usage("missing value after " + std::string(arg));
+        std::string_view value = argv[++i];
+        long n = 0;
+        if (arg == "--modules") {
+            if (!parseInt(value, 1, tessaly::kMaxModules, n)) return usage("--modules must be 1 to 200");
+            options.modules = static_cast<int>(n);
+        } else if (arg == "--units") {
+            if (!parseInt(value, 1, kMaxUnits, n)) return usage("--units must be 1 to 8");
+            options.unitsPerModule = static_cast<int>(n);
+        } else if (arg == "--port") {
+            if (!parseInt(value, 1, 65535, n)) return usage("--port must be 1 to 65535");
+            options.port = static_cast<std::uint16_t>(n);
+        } else if (arg == "--base") {
+            options.baseAddress = std::string(value);
+            if (!isLoopbackAddress(options.baseAddress))
+                return usage("--base " + options.baseAddress +
+                             " refused: virtual modules listen only on loopback addresses 127.0.0.0/8");
+        } else {
+            return usage("unknown option " + std::string(arg));
+        }
+    }
+
+    // Block the stop signals before any thread starts, so that only sigwait below takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        VirtualModuleSet set(options);
+        set.start();
+        for (std::size_t i = 0; i < set.size(); ++i)
+            std::printf("module %zu listening on %s:%u with %d unit(s)\n", i + 1, set[i].address().c_str(),
+                        static_cast<unsigned>(set[i].port()), set[i].unitCount());
+        std::fflush(stdout);
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        set.stop();
+    } catch (const std::invalid_argument& e) {
+        return usage(e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessaly-sim: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

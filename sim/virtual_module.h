@@ -1,0 +1,167 @@
+#pragma once
+// A virtual module: a controller and 1 to 8 units behind one TCP listener on a loopback
+// address, answering the program's requests as a module does. For end-to-end tests, demos and
+// offline preparation.
+//
+// Threads: start() runs one server thread that accepts, reads, answers and sleeps for the fault
+// delays. Every public method may be called from any thread; state, log and fault switches are
+// guarded by one mutex. stop() (also run by the destructor) wakes the server thread, closes the
+// listener and the connection and joins the thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/bytes.h"
+#include "sim/frame.h"
+#include "sim/module_model.h"
+
+namespace tessaly::sim {
+
+struct ModuleOptions {
+    std::string address = "127.0.0.2";  // must lie in 127.0.0.0/8
+    std::uint16_t port = 2009;          // 0: an ephemeral port, read it with port() after start()
+    int unitCount = 1;                  // 1 to 8, at positions 0 .. unitCount-1
+};
+
+// One request as the module saw it. Bad frames are recorded too, with the header bytes as
+// received (device, command, parameter) and an empty payload.
+struct RecordedRequest {
+    Byte device = 0;
+    Byte command = 0;
+    Byte parameter = 0;
+    std::vector<Byte> payload;
+    // The status the module decided on: kStatusAccepted, a refusal code, or nothing for a
+    // request that is never answered (device 0xFF). The silence, delay, split, drop and garbage
+    // switches change only what reaches the wire, not this record.
+    std::optional<Byte> status;
+};
+
+class VirtualModule {
+public:
+    explicit VirtualModule(ModuleOptions options = {});
+    ~VirtualModule();
+    VirtualModule(const VirtualModule&) = delete;
+    VirtualModule& operator=(const VirtualModule&) = delete;
+
+    // Binds and listens, then serves on a thread of its own. Throws std::invalid_argument for an
+    // address outside 127.0.0.0/8 and std::system_error when the address cannot be bound.
+    // After a stop(), start() listens again on the same port; state and log are kept.
+    void start();
+    // Idempotent; closes listener and connection and joins the server thread.
+    void stop();
+    bool running() const;
+
+    const std::string& address() const { return options_.address; }
+    // The bound port (the chosen one when the options asked for port 0); 0 before start().
+    std::uint16_t port() const;
+    int unitCount() const { return options_.unitCount; }
+    bool hasBoard(int board) const;
+
+    // True while a program connection is open.
+    bool connected() const;
+    // Connections accepted since construction.
+    std::size_t acceptedConnections() const;
+
+    // --- State of the boards. `board` is a unit position or kController; an unknown board
+    // throws std::out_of_range.
+    void writeMemory(int board, Byte deviceId, std::uint32_t address, ConstBytes data);
+    std::vector<Byte> readMemory(int board, Byte deviceId, std::uint32_t address, std::size_t length) const;
+    // What command 0x00 reads from the board (information block, status block, flash progress).
+    void setStatusArea(int board, std::vector<Byte> bytes);
+    std::vector<Byte> statusArea(int board) const;
+    // The version word that command 0x6B to device 0x88 returns.
+    void setBoardVersion(std::uint32_t version);
+    std::uint32_t boardVersion() const;
+
+    // --- Request log.
+    std::vector<RecordedRequest> requests() const;
+    void clearRequests();
+    // Waits until at least `count` requests are in the log; false when `timeout` passed first.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Texts of the text commands (0x02) in the log, each up to its terminating zero.
+    std::vector<std::string> textCommands() const;
+    // Bytes skipped while looking for the next AA FF, since construction.
+    std::size_t skippedBytes() const;
+
+    // --- Fault switches; each takes effect from the next request answered.
+    // Nothing is sent at all; requests are still recorded and acted on.
+    void setSilent(bool silent);
+    // Every request that would be answered gets a 10-byte refusal with `status` instead and is
+    // not acted on (recorded with that status). nullopt switches refusal off.
+    void setRefusal(std::optional<Byte> status);
+    // Waits this long before sending each answer.
+    void setReplyDelay(std::chrono::milliseconds delay);
+    // Sends each answer in pieces of `pieceSize` bytes, `gap` apart (pieceSize 0: in one write).
+    void setSplitReply(std::size_t pieceSize, std::chrono::milliseconds gap);
+    // Closes the connection once `bytes` more bytes have been sent (0: before sending anything).
+    // One-shot: the switch clears itself when it fires. nullopt switches it off.
+    void setDropAfterBytes(std::optional<std::size_t> bytes);
+    // Sends these bytes in front of every answer.
+    void setGarbageBeforeReply(std::vector<Byte> garbage);
+    // All switches off.
+    void clearFaults();
+
+private:
+    struct Faults {
+        bool silent = false;
+        std::optional<Byte> refusal;
+        std::chrono::milliseconds delay{0};
+        std::size_t pieceSize = 0;
+        std::chrono::milliseconds gap{0};
+        std::optional<std::size_t> dropAfter;
+        std::vector<Byte> garbage;
+    };
+
+    void serve();
+    void acceptConnection();
+    void closeConnection();
+    // Reads what the connection has; false when it closed.
+    bool receive();
+    // Answers every complete frame in the parser; closes the connection when it went away.
+    void answerFrames();
+    Answer decide(const ParsedFrame& frame);
+    // Puts bytes on the wire under the current faults; false when the connection went away.
+    bool transmit(std::vector<Byte> bytes);
+    bool sendAll(ConstBytes bytes);
+    // Sleeps, waking early on stop(); false when stopping.
+    bool pause(std::chrono::milliseconds duration);
+    bool stopping() const;
+
+    ModuleOptions options_;
+
+    std::mutex lifecycle_;  // serialises start() and stop()
+    mutable std::mutex mutex_;
+    mutable std::condition_variable logChanged_;
+    ModuleModel model_;
+    std::vector<RecordedRequest> log_;
+    Faults faults_;
+    std::size_t skipped_ = 0;
+    std::size_t accepted_ = 0;
+    bool connected_ = false;
+    bool stopRequested_ = false;
+    bool running_ = false;
+    std::uint16_t boundPort_ = 0;
+
+    // Owned by the server thread while it runs.
+    std::thread thread_;
+    int listenFd_ = -1;
+    int connFd_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    RequestParser parser_;
+};
+
+// True for a dotted IPv4 address inside 127.0.0.0/8.
+bool isLoopbackAddress(const std::string& address);
+// The loopback address `offset` places after `base` (127.0.0.2 + 1 = 127.0.0.3); nothing when
+// base is not a loopback address or the result would leave 127.0.0.0/8.
+std::optional<std::string> loopbackAddressAfter(const std::string& base, unsigned offset);
+
+}  // namespace tessaly::sim
