@@ -1,0 +1,123 @@
+#pragma once
+// DisplayLayout: one display, a chain of 1 to 20 consecutive modules of the module table shown
+// as one scaled canvas, with its items; and the DisplayTable that owns the displays.
+//
+// A display owns its items. The item list is ordered front to back (index 0 is the front-most)
+// and holds at most kMaxItemsPerDisplay items; hidden items stay in it. Item addresses are
+// stable for the life of the items, so modules, groups, selections and undo snapshots refer to
+// items by pointer. A display is neither copied nor moved.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/record_sizes.h"
+#include "layout/layout_item.h"
+#include "layout/rect.h"
+
+namespace tessaly {
+
+class ModuleRecord;
+
+// A group: an anchor (a window or a free label) and the items hit-tested, drawn and moved
+// with it.
+struct ItemGroup {
+    static constexpr int kMaxMembers = 100;
+    static constexpr int kMaxMeterBars = 16;
+
+    LayoutItem* anchor = nullptr;  // null = the group is free
+    std::array<LayoutItem*, 4> lamps{};
+    std::vector<LayoutItem*> members;
+    std::vector<LayoutItem*> meterBars;
+    LayoutItem* label = nullptr;
+
+    bool inUse() const { return anchor != nullptr; }
+    bool addMember(LayoutItem* item);  // false when kMaxMembers are held
+    bool addMeterBar(LayoutItem* item);  // false when kMaxMeterBars are held
+    void clear() { *this = ItemGroup{}; }
+};
+
+class DisplayLayout {
+public:
+    static constexpr int kMaxModules = kMaxModulesPerDisplay;
+    static constexpr int kMaxItems = kMaxItemsPerDisplay;
+    static constexpr int kMaxGroups = 100;
+    static constexpr int kStatusTagsPerWindow = 5;
+
+    explicit DisplayLayout(std::int32_t displayNumber) : number(displayNumber) {}
+    DisplayLayout(const DisplayLayout&) = delete;
+    DisplayLayout& operator=(const DisplayLayout&) = delete;
+
+    std::int32_t number = 0;  // index in the display table
+    Rect canvasRect;  // canvas pixels: (0, 0, output width × scale, output height × scale)
+    Rect resolutionRect;  // module pixels: (0, 0, output width, output height)
+
+    // Modules in chain order; modules()[0] is the main module.
+    const std::vector<ModuleRecord*>& modules() const { return modules_; }
+    int moduleCount() const { return static_cast<int>(modules_.size()); }
+    ModuleRecord* mainModule() const { return modules_.empty() ? nullptr : modules_.front(); }
+    // Appends a module to the chain; false when the display already holds kMaxModules.
+    bool addModule(ModuleRecord& module);
+
+    LayoutItem* selectedItem = nullptr;
+    LayoutItem* fullScreenItem = nullptr;
+
+    // The item list, front to back.
+    int itemCount() const { return static_cast<int>(items_.size()); }
+    LayoutItem& item(int index) { return *items_.at(static_cast<std::size_t>(index)); }
+    const LayoutItem& item(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
+    // Appends an item at the back of the list; null (the item is dropped) when the list is full.
+    LayoutItem* appendItem(std::unique_ptr<LayoutItem> item);
+    // Deletes every item and forgets every reference to them held by the display.
+    void clearItems();
+
+    float scale = 1.0f;  // canvas pixels per module pixel, never above 1.0
+
+    bool groupDrag = false;
+    Point lastMousePos;  // canvas pixels
+    const std::vector<LayoutItem*>& multiSelection() const { return multiSelection_; }
+    // Adds an item to the multi-selection; an item already in it stays once. False when full.
+    bool addToMultiSelection(LayoutItem* item);
+    void clearMultiSelection() { multiSelection_.clear(); }
+    Rect multiSelectionBounds;  // canvas pixels
+
+    std::array<ItemGroup, kMaxGroups> groups;
+
+    // Per window of the display, by window number: its five status tag items (tag index 1..5).
+    std::vector<std::array<LayoutItem*, kStatusTagsPerWindow>> windowStatusTags;
+    int windowCount = 0;
+
+    bool hidePaletteObjects = false;
+    int nextInsertIndex = 0;
+    bool offline = false;  // the main module's slot is down and the program is not working offline
+
+private:
+    std::vector<ModuleRecord*> modules_;
+    std::vector<std::unique_ptr<LayoutItem>> items_;
+    std::vector<LayoutItem*> multiSelection_;
+};
+
+class DisplayTable {
+public:
+    static constexpr int kCapacity = kMaxDisplays;
+
+    // Appends a display; false (and the display is dropped) when the table is full or null.
+    bool add(std::unique_ptr<DisplayLayout> display);
+    int count() const { return static_cast<int>(displays_.size()); }
+    DisplayLayout& at(int index) { return *displays_.at(static_cast<std::size_t>(index)); }
+    const DisplayLayout& at(int index) const { return *displays_.at(static_cast<std::size_t>(index)); }
+    DisplayLayout* last() { return displays_.empty() ? nullptr : displays_.back().get(); }
+    void clear();
+
+    // The display shown on the canvas; null when the table is empty.
+    int currentIndex() const { return current_; }
+    bool setCurrentIndex(int index);  // false (unchanged) when out of range
+    DisplayLayout* current() { return current_ < count() ? displays_[static_cast<std::size_t>(current_)].get() : nullptr; }
+
+private:
+    std::vector<std::unique_ptr<DisplayLayout>> displays_;
+    int current_ = 0;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,75 @@
+#pragma once
+// ModuleRecord: everything the program knows of one module unit, and the ModuleTable that owns
+// the records in module search order (at most kMaxModules).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/bytes.h"
+#include "common/connection_key.h"
+#include "common/ports.h"
+#include "common/record_sizes.h"
+#include "layout/layout_image.h"
+
+namespace tessaly {
+
+struct LayoutItem;
+
+class ModuleRecord {
+public:
+    static constexpr int kWindowItemSlots = 10;  // only the first four are used
+    static constexpr std::uint8_t kNoChainPosition = 0xFF;
+
+    ConnectionKey key;
+    std::array<Byte, kSystemFileSize> systemFile{};
+    std::int8_t windowCount = 0;  // windows the module holds, 0..4
+    std::uint8_t chainPosition = kNoChainPosition;  // index in its display's module list
+    ModuleLayoutImage image;  // current image
+    ModuleLayoutImage lastWrittenImage;  // what the module is known to hold
+    int loadIndex = -1;  // position in the start-up load order
+
+    // Canvas items of this module's objects; they live in the module's display (null = none).
+    std::array<LayoutItem*, kWindowItemSlots> windowItems{};
+    std::array<LayoutItem*, layout_image::kShortLabelCount> shortLabelItems{};
+    std::array<LayoutItem*, layout_image::kLongLabelCount> longLabelItems{};
+    LayoutItem* digitalClockItem = nullptr;
+    std::array<LayoutItem*, layout_image::kMeterCount> meterItems{};
+    LayoutItem* analogClockItem = nullptr;
+    LayoutItem* logoItem = nullptr;
+    LayoutItem* temperatureItem = nullptr;
+
+    FontDescription statusTagFont;
+    ModuleRecord* previousInChain = nullptr;  // none for the first module of a display
+    bool firstOfDisplay = false;
+
+    int slot() const { return key.slot(); }
+    // The window count as the model uses it: 0..4 whatever the byte holds.
+    int usedWindowSlots() const;
+
+    // Copies the current image over the last-written copy: the 5816 header bytes and all four
+    // window blocks, also those of slots the module does not use.
+    void copyImageToLastWritten();
+
+    // Forgets every canvas item reference (before the display's items are rebuilt).
+    void clearItemSlots();
+};
+
+class ModuleTable {
+public:
+    static constexpr int kCapacity = kMaxModules;
+
+    // Appends a record; false (and the record is dropped) when the table is full or null.
+    bool add(std::unique_ptr<ModuleRecord> module);
+    int count() const { return static_cast<int>(modules_.size()); }
+    bool empty() const { return modules_.empty(); }
+    ModuleRecord& at(int index) { return *modules_.at(static_cast<std::size_t>(index)); }
+    const ModuleRecord& at(int index) const { return *modules_.at(static_cast<std::size_t>(index)); }
+    void clear() { modules_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<ModuleRecord>> modules_;
+};
+
+}  // namespace tessaly
