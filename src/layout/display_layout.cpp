@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "layout/module_record.h"
+
 namespace tessaly {
 
 bool ItemGroup::addMember(LayoutItem* item) {
@@ -32,6 +34,7 @@ LayoutItem* DisplayLayout::appendItem(std::unique_ptr<LayoutItem> item) {
 }
 
 void DisplayLayout::clearItems() {
+    for (ModuleRecord* m : modules_) m->clearItemSlots();
     selectedItem = nullptr;
     fullScreenItem = nullptr;
     multiSelection_.clear();

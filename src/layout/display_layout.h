@@ -69,7 +69,8 @@ public:
     const LayoutItem& item(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
     // Appends an item at the back of the list; null (the item is dropped) when the list is full.
     LayoutItem* appendItem(std::unique_ptr<LayoutItem> item);
-    // Deletes every item and forgets every reference to them held by the display.
+    // Deletes every item and forgets every reference to them held by the display and by the
+    // item slots of its modules.
     void clearItems();
 
     float scale = 1.0f;  // canvas pixels per module pixel, never above 1.0

@@ -188,7 +188,6 @@ LayoutItem* windowOf(const ModuleRecord& m, int slot) {
 }  // namespace
 
 int BuildDisplayItems(DisplayLayout& display) {
-    for (ModuleRecord* m : display.modules()) m->clearItemSlots();
     display.clearItems();
 
     const std::vector<ModuleRecord*>& modules = display.modules();

@@ -11,7 +11,7 @@ namespace {
 namespace li = layout_image;
 using testing::addModules;
 using testing::chainOf;
-using testing::ModuleSpec;
+using testing::ModuleShape;
 
 const SlotConnected kAllConnected = [](int) { return true; };
 
@@ -33,8 +33,8 @@ int indexOf(const DisplayLayout& d, const LayoutItem* item) {
 
 class BuildItemsTest : public ::testing::Test {
 protected:
-    void build(const std::vector<ModuleSpec>& specs) {
-        addModules(modules, specs);
+    void build(const std::vector<ModuleShape>& shapes) {
+        addModules(modules, shapes);
         FormDisplays(modules, displays, kAllConnected, false);
     }
     DisplayLayout& display() { return displays.at(0); }
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(BuildItemsTest, EveryObjectGetsAnItemAndHiddenOnesStayInTheList) {
-    build({ModuleSpec{}});
+    build({ModuleShape{}});
     ModuleLayoutImage& img = module(0).image;
     img.setRecordShown(li::longLabel(3), false);
     img.setRecordShown(li::kLogoRecord, false);
@@ -75,7 +75,7 @@ TEST_F(BuildItemsTest, EveryObjectGetsAnItemAndHiddenOnesStayInTheList) {
 }
 
 TEST_F(BuildItemsTest, ItemsReferToTheirRecordsByOffset) {
-    build({ModuleSpec{}});
+    build({ModuleShape{}});
     BuildDisplayItems(display());
     const ModuleRecord& m = module(0);
 
@@ -113,7 +113,7 @@ TEST_F(BuildItemsTest, ItemsReferToTheirRecordsByOffset) {
 }
 
 TEST_F(BuildItemsTest, ListRunsOverlaysThenWindowsThenLogos) {
-    build({ModuleSpec{}, ModuleSpec{}});
+    build({ModuleShape{}, ModuleShape{}});
     BuildDisplayItems(display());
     const DisplayLayout& d = display();
     const int firstWindow = indexOf(d, module(0).windowItems[0]);
@@ -135,7 +135,7 @@ TEST_F(BuildItemsTest, ListRunsOverlaysThenWindowsThenLogos) {
 }
 
 TEST_F(BuildItemsTest, WindowsAreNumberedAcrossTheDisplayInChainOrder) {
-    build({ModuleSpec{4}, ModuleSpec{2}, ModuleSpec{3}});
+    build({ModuleShape{4}, ModuleShape{2}, ModuleShape{3}});
     module(1).image.setWindowSwitchedOff(0, true);  // switched off, yet an existing window
     BuildDisplayItems(display());
 
@@ -158,7 +158,7 @@ TEST_F(BuildItemsTest, WindowsAreNumberedAcrossTheDisplayInChainOrder) {
 }
 
 TEST_F(BuildItemsTest, WindowCountOutsideZeroToFourIsHeldToIt) {
-    build({ModuleSpec{4}, ModuleSpec{4}});
+    build({ModuleShape{4}, ModuleShape{4}});
     module(0).windowCount = 9;
     module(1).windowCount = -1;
     BuildDisplayItems(display());
@@ -182,7 +182,7 @@ TEST_F(BuildItemsTest, ItemListStopsAtItsCapacityAndDropsTheLeastImportantObject
 }
 
 TEST_F(BuildItemsTest, GeometryComesFromTheImage) {
-    build({ModuleSpec{}});
+    build({ModuleShape{}});
     ModuleLayoutImage& img = module(0).image;
     img.setWindowGeometry(0, Geometry{100, 50, 640, 360});
     img.setWindowSwitchedOff(0, true);
@@ -199,7 +199,7 @@ TEST_F(BuildItemsTest, GeometryComesFromTheImage) {
 }
 
 TEST_F(BuildItemsTest, RecomputeGeometryTakesTheImageAsItStandsNow) {
-    build({ModuleSpec{}, ModuleSpec{}});
+    build({ModuleShape{}, ModuleShape{}});
     BuildDisplayItems(display());
     ASSERT_TRUE(SetScale(display(), 0.5f));
     module(1).image.setWindowGeometry(0, Geometry{200, 100, 800, 600});

@@ -11,7 +11,7 @@ namespace {
 
 using testing::addModules;
 using testing::chainOf;
-using testing::ModuleSpec;
+using testing::ModuleShape;
 
 const SlotConnected kAllConnected = [](int) { return true; };
 
@@ -39,7 +39,7 @@ TEST(FormDisplaysTest, LastOfDisplayFlagsBreakTheChains) {
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.name);
         ModuleTable modules;
-        for (int f : c.flags) modules.add(testing::makeModule(ModuleSpec{4, static_cast<std::uint8_t>(f)}));
+        for (int f : c.flags) modules.add(testing::makeModule(ModuleShape{4, static_cast<std::uint8_t>(f)}));
         DisplayTable displays;
         const FormDisplaysResult r = FormDisplays(modules, displays, kAllConnected, false);
         EXPECT_EQ(moduleCounts(displays), c.expected);
@@ -52,7 +52,7 @@ TEST(FormDisplaysTest, LastOfDisplayFlagsBreakTheChains) {
 TEST(FormDisplaysTest, ModuleWhosePreviousHasFlagZeroNeverOpensADisplay) {
     ModuleTable modules;
     // Module 1 carries a break flag itself, but its predecessor does not.
-    addModules(modules, {ModuleSpec{4, 0}, ModuleSpec{4, 1}, ModuleSpec{4, 0}});
+    addModules(modules, {ModuleShape{4, 0}, ModuleShape{4, 1}, ModuleShape{4, 0}});
     DisplayTable displays;
     FormDisplays(modules, displays, kAllConnected, false);
     ASSERT_EQ(displays.count(), 2);
@@ -63,7 +63,7 @@ TEST(FormDisplaysTest, ModuleWhosePreviousHasFlagZeroNeverOpensADisplay) {
 
 TEST(FormDisplaysTest, ChainLinksFirstMarksAndPositions) {
     ModuleTable modules;
-    addModules(modules, {ModuleSpec{4, 0}, ModuleSpec{4, 1}, ModuleSpec{4, 0}, ModuleSpec{4, 0}});
+    addModules(modules, {ModuleShape{4, 0}, ModuleShape{4, 1}, ModuleShape{4, 0}, ModuleShape{4, 0}});
     DisplayTable displays;
     FormDisplays(modules, displays, kAllConnected, false);
     ASSERT_EQ(moduleCounts(displays), (std::vector<int>{2, 2}));
@@ -81,11 +81,11 @@ TEST(FormDisplaysTest, ChainLinksFirstMarksAndPositions) {
 
 TEST(FormDisplaysTest, TwentyFirstModuleOfAChainBelongsToNoDisplay) {
     ModuleTable modules;
-    std::vector<ModuleSpec> specs = chainOf(21);
-    specs.push_back(ModuleSpec{4, 0});  // 22nd, still the same chain
-    specs[21].lastOfDisplay = 1;
-    specs.push_back(ModuleSpec{2, 0});  // opened by the 22nd module's flag
-    addModules(modules, specs);
+    std::vector<ModuleShape> shapes = chainOf(21);
+    shapes.push_back(ModuleShape{4, 0});  // 22nd, still the same chain
+    shapes[21].lastOfDisplay = 1;
+    shapes.push_back(ModuleShape{2, 0});  // opened by the 22nd module's flag
+    addModules(modules, shapes);
     DisplayTable displays;
 
     const FormDisplaysResult r = FormDisplays(modules, displays, kAllConnected, false);
@@ -105,7 +105,7 @@ TEST(FormDisplaysTest, TwentyFirstModuleOfAChainBelongsToNoDisplay) {
 
 TEST(FormDisplaysTest, ResolutionComesFromTheMainModule) {
     ModuleTable modules;
-    addModules(modules, {ModuleSpec{4, 0, 1366, 768}, ModuleSpec{4, 0, 1920, 1080}});
+    addModules(modules, {ModuleShape{4, 0, 1366, 768}, ModuleShape{4, 0, 1920, 1080}});
     DisplayTable displays;
     FormDisplays(modules, displays, kAllConnected, false);
     ASSERT_EQ(displays.count(), 1);
@@ -124,7 +124,7 @@ TEST(FormDisplaysTest, OfflineFlagFollowsTheMainModulesSlot) {
                           Case{true, true, false}}) {
         SCOPED_TRACE(::testing::Message() << "connected " << c.connected << " offline mode " << c.offlineMode);
         ModuleTable modules;
-        addModules(modules, {ModuleSpec{4, 0, 1920, 1080, 3}, ModuleSpec{4, 0, 1920, 1080, 4}});
+        addModules(modules, {ModuleShape{4, 0, 1920, 1080, 3}, ModuleShape{4, 0, 1920, 1080, 4}});
         DisplayTable displays;
         // Only the main module's slot (3) decides.
         FormDisplays(modules, displays, [&](int slot) { return slot == 3 ? c.connected : !c.connected; },
@@ -135,7 +135,7 @@ TEST(FormDisplaysTest, OfflineFlagFollowsTheMainModulesSlot) {
 
 TEST(FormDisplaysTest, FormingAgainReplacesTheOldDisplays) {
     ModuleTable modules;
-    addModules(modules, {ModuleSpec{4, 1}, ModuleSpec{4, 0}});
+    addModules(modules, {ModuleShape{4, 1}, ModuleShape{4, 0}});
     DisplayTable displays;
     BuildModel(modules, displays, kAllConnected, false);
     ASSERT_EQ(displays.count(), 2);

@@ -10,7 +10,7 @@
 
 namespace tessaly::testing {
 
-struct ModuleSpec {
+struct ModuleShape {
     int windows = 4;
     std::uint8_t lastOfDisplay = 0;
     std::uint16_t width = 1920;
@@ -20,16 +20,16 @@ struct ModuleSpec {
 
 // A module whose windows tile the output side by side, every object record shown at a small
 // distinct place, and every meter bar in use.
-inline std::unique_ptr<ModuleRecord> makeModule(const ModuleSpec& spec = {}) {
+inline std::unique_ptr<ModuleRecord> makeModule(const ModuleShape& shape = {}) {
     namespace li = layout_image;
     auto m = std::make_unique<ModuleRecord>();
-    m->key = ConnectionKey::forUnit(spec.slot, 0);
-    m->windowCount = static_cast<std::int8_t>(spec.windows);
+    m->key = ConnectionKey::forUnit(shape.slot, 0);
+    m->windowCount = static_cast<std::int8_t>(shape.windows);
     ModuleLayoutImage& img = m->image;
-    img.setOutputSize(spec.width, spec.height);
-    img.setLastOfDisplay(spec.lastOfDisplay);
+    img.setOutputSize(shape.width, shape.height);
+    img.setLastOfDisplay(shape.lastOfDisplay);
     img.setFullScreenState(li::kFullScreenNone);
-    for (int w = 0; w < spec.windows && w < li::kWindowSlots; ++w) {
+    for (int w = 0; w < shape.windows && w < li::kWindowSlots; ++w) {
         img.setWindowGeometry(w, Geometry{static_cast<std::uint16_t>(400 * w), 0, 400, 300});
         for (int j = 0; j < li::kTallyLampCount; ++j) img.setRecordShown(li::tallyLamp(w, j), true);
         for (int t = 0; t < li::kStatusTagCount; ++t) img.setRecordShown(li::statusTag(w, t), true);
@@ -45,13 +45,13 @@ inline std::unique_ptr<ModuleRecord> makeModule(const ModuleSpec& spec = {}) {
     return m;
 }
 
-inline void addModules(ModuleTable& table, const std::vector<ModuleSpec>& specs) {
-    for (const ModuleSpec& s : specs) table.add(makeModule(s));
+inline void addModules(ModuleTable& table, const std::vector<ModuleShape>& shapes) {
+    for (const ModuleShape& s : shapes) table.add(makeModule(s));
 }
 
 // `count` modules whose last-of-display flags are all clear.
-inline std::vector<ModuleSpec> chainOf(int count, int windows = 4) {
-    return std::vector<ModuleSpec>(static_cast<std::size_t>(count), ModuleSpec{windows});
+inline std::vector<ModuleShape> chainOf(int count, int windows = 4) {
+    return std::vector<ModuleShape>(static_cast<std::size_t>(count), ModuleShape{windows});
 }
 
 }  // namespace tessaly::testing

@@ -13,14 +13,14 @@ namespace tessaly {
 namespace {
 
 namespace li = layout_image;
-using testing::ModuleSpec;
+using testing::ModuleShape;
 
 class ScaleTest : public ::testing::Test {
 protected:
     void SetUp() override { setUpDisplay(1920, 1080); }
     void setUpDisplay(std::uint16_t width, std::uint16_t height) {
         modules.clear();
-        modules.add(testing::makeModule(ModuleSpec{4, 0, width, height}));
+        modules.add(testing::makeModule(ModuleShape{4, 0, width, height}));
         FormDisplays(modules, displays, [](int) { return true; }, false);
         BuildDisplayItems(displays.at(0));
     }
