@@ -327,15 +327,16 @@ void VirtualModule::answerFrames() {
             skipped_ = parser_.skippedBytes();
         }
         if (!frame) return;
-        Answer answer = decide(*frame);
-        if (answer.replies && !transmit(std::move(answer.bytes))) {
+        Faults faults;
+        Answer answer = decide(*frame, faults);
+        if (answer.replies && !transmit(std::move(answer.bytes), std::move(faults))) {
             closeConnection();
             return;
         }
     }
 }
 
-Answer VirtualModule::decide(const ParsedFrame& frame) {
+Answer VirtualModule::decide(const ParsedFrame& frame, Faults& faults) {
     const Request& request = frame.request;
     Answer answer;
     std::lock_guard lock(mutex_);
@@ -350,17 +351,13 @@ Answer VirtualModule::decide(const ParsedFrame& frame) {
     RecordedRequest record{request.device(), request.command(), request.parameter(), request.payload,
                            std::nullopt};
     if (answer.replies) record.status = answer.status;
+    faults = faults_;
     log_.push_back(std::move(record));
     logChanged_.notify_all();
     return answer;
 }
 
-bool VirtualModule::transmit(std::vector<Byte> bytes) {
-    Faults f;
-    {
-        std::lock_guard lock(mutex_);
-        f = faults_;
-    }
+bool VirtualModule::transmit(std::vector<Byte> bytes, Faults f) {
     if (f.silent) return true;
     if (f.delay.count() > 0 && !pause(f.delay)) return false;
     std::vector<Byte> wire = std::move(f.garbage);

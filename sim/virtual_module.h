@@ -90,7 +90,7 @@ public:
     // Bytes skipped while looking for the next AA FF, since construction.
     std::size_t skippedBytes() const;
 
-    // --- Fault switches; each takes effect from the next request answered.
+    // --- Fault switches; each applies to the requests that reach the log after it was set.
     // Nothing is sent at all; requests are still recorded and acted on.
     void setSilent(bool silent);
     // Every request that would be answered gets a 10-byte refusal with `status` instead and is
@@ -126,9 +126,11 @@ private:
     bool receive();
     // Answers every complete frame in the parser; closes the connection when it went away.
     void answerFrames();
-    Answer decide(const ParsedFrame& frame);
-    // Puts bytes on the wire under the current faults; false when the connection went away.
-    bool transmit(std::vector<Byte> bytes);
+    // Records the frame and decides its answer; `faults` receives the switches in force at that
+    // moment, so that a switch changed once the request is in the log applies to the next one.
+    Answer decide(const ParsedFrame& frame, Faults& faults);
+    // Puts bytes on the wire under those faults; false when the connection went away.
+    bool transmit(std::vector<Byte> bytes, Faults faults);
     bool sendAll(ConstBytes bytes);
     // Sleeps, waking early on stop(); false when stopping.
     bool pause(std::chrono::milliseconds duration);

@@ -302,6 +302,20 @@ TEST(VirtualModuleLifecycle, StopsWhileAReplyIsHeldBackAndRefusesNonLoopback) {
     EXPECT_THROW(VirtualModule(ModuleOptions{"127.0.0.2", 0, 9}), std::invalid_argument);
 }
 
+TEST(VirtualModuleLifecycle, RestartListensOnTheSamePortAndKeepsItsMemory) {
+    VirtualModule module(ModuleOptions{"127.0.0.2", 0, 1});
+    module.start();
+    const std::uint16_t port = module.port();
+    module.writeMemory(0, 5, 0x10, ByteVec{0x42});
+    module.stop();
+    module.start();
+    EXPECT_EQ(module.port(), port);
+    RawClient client(module.address(), port);
+    ByteVec read = requestFrame(0, 0x01, 0, subHeader(5, 0x10, 1));
+    client.send(read);
+    EXPECT_EQ(client.receive(20), concat(read, {0x42}));
+}
+
 TEST(VirtualModuleSet, RunsModulesOnConsecutiveLoopbackAddresses) {
     VirtualModuleSet set(ModuleSetOptions{2, 3, "127.0.0.2", 0});
     set.start();
