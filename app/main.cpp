@@ -1,0 +1,129 @@
+// tessaly: the desktop program.
+//
+//   tessaly [--workdir DIR] [Qt options...]
+//
+// The program works in its current folder; --workdir changes into DIR before anything else.
+// Exit status: 0 normal end, 1 start-up aborted (the operator was told why), 2 usage.
+//
+// Screenshot hook for developers (the README picture, visual checks on machines without a
+// display): with TESSALY_SCREENSHOT=path.png in the environment, the main window is grabbed
+// into that PNG file 500 ms after it is shown. With TESSALY_SCREENSHOT_QUIT=1 as well, the
+// program then ends at once, without the quit dialog and without writing its settings. Example:
+//   QT_QPA_PLATFORM=offscreen TESSALY_SCREENSHOT=/tmp/frame.png TESSALY_SCREENSHOT_QUIT=1
+//   tessaly --workdir demo-work   (both on one command line)
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "shell/program.h"
+#include "ui/frame/CMainFrame.h"
+#include "ui/ports/QtOperator.h"
+#include "ui/version.h"
+
+namespace {
+
+constexpr int kExitStartupAborted = 1;
+constexpr int kExitUsage = 2;
+constexpr int kScreenshotDelayMs = 500;
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "Usage: tessaly [--workdir DIR] [Qt options]\n"
+                 "\n"
+                 "Configures and operates multiviewer modules. The program works in its current folder,\n"
+                 "which must hold eModuleSave/default.\n"
+                 "\n"
+                 "  --workdir DIR  change into DIR before anything else\n"
+                 "  --help         show this text\n"
+                 "  --version      show the program version\n");
+}
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "tessaly: %s\n", text.c_str());
+    std::fprintf(stderr, "Try 'tessaly --help'.\n");
+    return kExitUsage;
+}
+
+void ScheduleScreenshot(QWidget* window) {
+    const char* target = std::getenv("TESSALY_SCREENSHOT");
+    if (target == nullptr || *target == '\0') return;
+    const char* quit = std::getenv("TESSALY_SCREENSHOT_QUIT");
+    const bool quitAfter = quit != nullptr && std::string_view(quit) == "1";
+    const QString path = QString::fromLocal8Bit(target);
+    QTimer::singleShot(kScreenshotDelayMs, window, [window, path, quitAfter] {
+        if (!window->grab().save(path, "PNG"))
+            std::fprintf(stderr, "tessaly: cannot write the screenshot %s\n", qPrintable(path));
+        // exit() rather than quit(): quit() would ask the windows to close and run the quit dialog.
+        if (quitAfter) QCoreApplication::exit(0);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Our own options are taken out before Qt sees the rest (-platform and the like).
+    std::vector<char*> qtArgs{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("tessaly %.*s\n", static_cast<int>(tessaly::kProgramVersion.size()),
+                        tessaly::kProgramVersion.data());
+            return 0;
+        }
+        std::string workdir;
+        if (arg == "--workdir") {
+            if (i + 1 >= argc) return UsageError("--workdir needs a folder");
+            workdir = argv[++i];
+        } else if (arg.rfind("--workdir=", 0) == 0) {
+            workdir = std::string(arg.substr(std::strlen("--workdir=")));
+        } else {
+            qtArgs.push_back(argv[i]);
+            continue;
+        }
+        std::error_code ec;
+        if (workdir.empty() || !std::filesystem::is_directory(workdir, ec))
+            return UsageError("--workdir: no such folder: " + workdir);
+        std::filesystem::current_path(workdir, ec);
+        if (ec) return UsageError("--workdir: cannot change into " + workdir + ": " + ec.message());
+    }
+    qtArgs.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgs.size()) - 1;
+
+    QApplication app(qtArgc, qtArgs.data());
+    QApplication::setApplicationName(QStringLiteral("tessaly"));
+    QApplication::setApplicationVersion(QString::fromLatin1(tessaly::kProgramVersion.data(),
+                                                            static_cast<qsizetype>(tessaly::kProgramVersion.size())));
+    // Whatever Qt left over is not an option of this program.
+    const QStringList rest = QApplication::arguments().mid(1);
+    if (!rest.isEmpty()) return UsageError("unknown argument: " + rest.first().toStdString());
+
+    tessaly::Program program;
+    tessaly::SystemClock clock;
+    tessaly::QtOperator op;
+    tessaly::CMainFrame frame(program, op, clock);
+    op.setParentWindow(&frame);
+
+    std::error_code ec;
+    const std::filesystem::path workingFolder = std::filesystem::current_path(ec);
+    if (ec) {
+        std::fprintf(stderr, "tessaly: cannot read the current folder: %s\n", ec.message().c_str());
+        return kExitStartupAborted;
+    }
+    if (frame.create(workingFolder) != 0) return kExitStartupAborted;
+
+    ScheduleScreenshot(&frame);
+    return QApplication::exec();
+}

@@ -1,0 +1,375 @@
+// The Qt side of start-up and close: the main frame as the operator meets it, the quit dialog,
+// and the message boxes of the Operator port. Runs on the offscreen platform.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "shell/startup.h"
+#include "support/scripted_operator.h"
+#include "support/temp_dir.h"
+#include "ui/canvas/CChildView.h"
+#include "ui/dialogs/D_Quit.h"
+#include "ui/frame/CMainFrame.h"
+#include "ui/frame/gui_SelectDisplay.h"
+#include "ui/frame/gui_ToolWin.h"
+#include "ui/ports/QtOperator.h"
+#include "ui/widgets/StatusBar.h"
+
+Q_DECLARE_METATYPE(tessaly::QuitChoice)
+
+namespace fs = std::filesystem;
+using tessaly::CMainFrame;
+using tessaly::D_Quit;
+using tessaly::QuitChoice;
+using tessaly::QuitDialogResult;
+using tessaly::QuitDialogSetup;
+using tessaly::StatusBar;
+
+namespace {
+
+class FixedClock : public tessaly::Clock {
+public:
+    std::chrono::system_clock::time_point now() const override {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+    }
+};
+
+// A working folder, a program and a frame created in it.
+struct FrameFixture {
+    tessaly::testing::TempDir dir;
+    tessaly::Program program;
+    tessaly::testing::ScriptedOperator op;
+    FixedClock clock;
+    std::unique_ptr<CMainFrame> frame;
+
+    explicit FrameFixture(bool withDefaultFolder = true) {
+        if (withDefaultFolder) fs::create_directories(dir.path() / "eModuleSave" / "default");
+        frame = std::make_unique<CMainFrame>(program, op, clock);
+    }
+    int create() { return frame->create(dir.path()); }
+};
+
+QStringList ToolTips(const QToolBar* bar) {
+    QStringList tips;
+    for (const QAction* a : bar->actions()) tips << (a->isSeparator() ? QStringLiteral("|") : a->toolTip());
+    return tips;
+}
+
+QPushButton* ButtonWithText(QWidget* parent, const QString& text) {
+    for (QPushButton* b : parent->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+QCheckBox* CheckBoxWithText(QWidget* parent, const QString& text) {
+    for (QCheckBox* c : parent->findChildren<QCheckBox*>())
+        if (c->text() == text) return c;
+    return nullptr;
+}
+
+// Waits (from inside a modal loop) for the message box the code under test opens, lets the
+// caller inspect it, then presses the given button.
+void AnswerNextMessageBox(std::function<void(QMessageBox*)> inspect, QMessageBox::StandardButton press) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, inspect, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        inspect(box);
+        box->button(press)->click();
+    });
+    poll->start(10);
+}
+
+}  // namespace
+
+class UiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void frameOpensInPreparedWorkingFolder();
+    void frameWithoutDefaultFolderReportsAbort();
+    void toolBarsHoldTheirButtonsInOrder();
+    void statusBarHasFivePanesAndTheIcon();
+    void sideWindowsKeepTheirPlaceOnMoveAndResize();
+    void resizeBelowMinimumIsSetBack_data();
+    void resizeBelowMinimumIsSetBack();
+    void closeFollowsTheQuitDialog();
+    void quitDialogShowsItsTextsAndSetup();
+    void quitDialogButtonsGiveTheirChoice_data();
+    void quitDialogButtonsGiveTheirChoice();
+    void operatorBoxesShowExactTexts();
+};
+
+void UiTest::frameOpensInPreparedWorkingFolder() {
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+
+    QCOMPARE(f.frame->windowTitle(), QStringLiteral("QX Tessaly"));
+    QVERIFY(f.frame->isVisible());
+    QCOMPARE(f.frame->size(), QSize(1024, 600));
+    const Qt::WindowFlags flags = f.frame->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+
+    // The frame ran the shell's start-up: state initialised, mirror folders made, no message.
+    QVERIFY(f.op.messages.empty());
+    QCOMPARE(f.program.modeFolder, std::string("a_online"));
+    QVERIFY(fs::is_directory(f.dir.path() / "eModuleSave" / "a_online"));
+    QVERIFY(fs::is_directory(f.dir.path() / "eModuleSave" / "offline"));
+    QCOMPARE(f.program.pictureWorkBuffer.size(), tessaly::kPictureWorkBufferSize);
+    QCOMPARE(f.program.startTime, FixedClock().now());
+    QVERIFY(f.program.monitors.count >= 1);
+    QVERIFY(f.program.monitors.largestWidth > 0);
+}
+
+void UiTest::frameWithoutDefaultFolderReportsAbort() {
+    FrameFixture f(/*withDefaultFolder=*/false);
+    QCOMPARE(f.create(), -1);
+
+    QCOMPARE(f.op.messages.size(), std::size_t{1});
+    QCOMPARE(f.op.messages[0].text, std::string("Error loss  \"eModuleSave\\default\"  folder !"));
+    QCOMPARE(f.op.messages[0].caption, std::string());
+    QVERIFY(!fs::exists(f.dir.path() / "eModuleSave"));
+    QVERIFY(!fs::exists(f.dir.path() / "QX_DorvantaDATA.set"));
+}
+
+void UiTest::toolBarsHoldTheirButtonsInOrder() {
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+
+    const QStringList expected = {
+        "Copy",        "Paste",        "Preset Load", "Preset Save",    "Align Left",       "Align Center",
+        "Align Right", "Align Top",    "Align Bottom", "Undo",          "Canvas Command",   "Update to Module",
+        "|",           "1:1",          "|",           "About",          "Show Display Overview"};
+    QCOMPARE(ToolTips(f.frame->mainToolBar()), expected);
+    QCOMPARE(ToolTips(f.frame->canvasToolBar()), (QStringList{"Canvas Command 1", "Canvas Command 2"}));
+
+    // Both bars share the top area, in one row.
+    QCOMPARE(f.frame->toolBarArea(f.frame->mainToolBar()), Qt::TopToolBarArea);
+    QCOMPARE(f.frame->toolBarArea(f.frame->canvasToolBar()), Qt::TopToolBarArea);
+    QVERIFY(!f.frame->toolBarBreak(f.frame->canvasToolBar()));
+    QCOMPARE(f.frame->mainToolBar()->y(), f.frame->canvasToolBar()->y());
+
+    // Every button has an icon of its own; only About works yet.
+    QList<QImage> icons;
+    for (QToolBar* bar : {f.frame->mainToolBar(), f.frame->canvasToolBar()}) {
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) continue;
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->toolTip()));
+            QCOMPARE(a->isEnabled(), a->toolTip() == QStringLiteral("About"));
+            icons << a->icon().pixmap(QSize(16, 16), 1.0).toImage();
+        }
+    }
+    for (qsizetype i = 0; i < icons.size(); ++i)
+        for (qsizetype j = i + 1; j < icons.size(); ++j) QVERIFY2(icons[i] != icons[j], qPrintable(QString("%1/%2").arg(i).arg(j)));
+}
+
+void UiTest::statusBarHasFivePanesAndTheIcon() {
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+    StatusBar* bar = f.frame->statusPanes();
+
+    QCOMPARE(int(StatusBar::PaneCount), 5);
+    QCOMPARE(bar->paneText(StatusBar::IconPane), QStringLiteral("WW"));
+    QCOMPARE(bar->paneText(StatusBar::CapsLockPane), QStringLiteral("CAP"));
+    QCOMPARE(bar->paneText(StatusBar::NumLockPane), QStringLiteral("NUM"));
+    QCOMPARE(bar->paneText(StatusBar::ScrollLockPane), QStringLiteral("SCRL"));
+    QVERIFY(bar->paneHasIcon(StatusBar::IconPane));
+    const QPixmap icon = bar->paneWidget(StatusBar::IconPane)->pixmap();
+    QCOMPARE(icon.deviceIndependentSize().toSize(), QSize(16, 16));
+
+    // Left to right in pane order, the message pane taking the rest of the width.
+    for (int i = 1; i < StatusBar::PaneCount; ++i)
+        QVERIFY(bar->paneWidget(i - 1)->x() < bar->paneWidget(i)->x());
+    QVERIFY(bar->paneWidget(StatusBar::MessagePane)->width() > bar->width() / 2);
+    QVERIFY(!bar->isSizeGripEnabled());
+}
+
+void UiTest::sideWindowsKeepTheirPlaceOnMoveAndResize() {
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+    auto* selector = f.frame->displaySelector();
+    auto* palette = f.frame->toolPalette();
+    QCOMPARE(selector->windowTitle(), QStringLiteral("Sel Group"));
+    QCOMPARE(palette->windowTitle(), QStringLiteral("tool"));
+
+    auto expectPlaced = [&](int frameHeight) {
+        const QPoint origin = f.frame->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(selector->mapToGlobal(QPoint(0, 0)), origin + QPoint(8, 80));
+        QCOMPARE(selector->size(), QSize(150, 265));
+        QCOMPARE(palette->mapToGlobal(QPoint(0, 0)), origin + QPoint(8, 350));
+        QCOMPARE(palette->size(), QSize(150, frameHeight - 378));
+        QVERIFY(selector->isVisible());
+        QVERIFY(palette->isVisible());
+    };
+    expectPlaced(600);
+
+    f.frame->move(137, 71);
+    QTRY_COMPARE(f.frame->pos(), QPoint(137, 71));
+    expectPlaced(600);
+
+    f.frame->resize(1280, 768);
+    QTRY_COMPARE(f.frame->size(), QSize(1280, 768));
+    expectPlaced(768);
+
+    // Both lie over the canvas.
+    QVERIFY(f.frame->canvas()->geometry().contains(selector->geometry().center()));
+    QVERIFY(f.frame->canvas()->geometry().contains(palette->geometry().center()));
+}
+
+void UiTest::resizeBelowMinimumIsSetBack_data() {
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("result");
+    QTest::newRow("both too small") << QSize(640, 480) << QSize(800, 600);
+    QTest::newRow("too narrow") << QSize(700, 900) << QSize(800, 900);
+    QTest::newRow("too low") << QSize(1280, 500) << QSize(1280, 600);
+    QTest::newRow("just the minimum") << QSize(800, 600) << QSize(800, 600);
+}
+
+void UiTest::resizeBelowMinimumIsSetBack() {
+    QFETCH(QSize, requested);
+    QFETCH(QSize, result);
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+    f.frame->resize(requested);
+    QTRY_COMPARE(f.frame->size(), result);
+    QCOMPARE(f.frame->toolPalette()->height(), result.height() - 378);
+}
+
+void UiTest::closeFollowsTheQuitDialog() {
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+    // Offline the quit dialog is offered even with every connection down.
+    f.program.settings.setOfflineMode(true);
+    std::vector<QuitDialogSetup> shown;
+    QuitDialogResult answer;
+    answer.choice = QuitChoice::Cancel;
+    answer.saveConfigToFlash = true;
+    f.frame->setQuitDialogRunner([&](const QuitDialogSetup& setup) {
+        shown.push_back(setup);
+        return answer;
+    });
+
+    QVERIFY(!f.frame->close());
+    QCOMPARE(shown.size(), std::size_t{1});
+    QVERIFY(f.frame->isVisible());
+    QVERIFY(f.program.settings.saveConfigOnQuit());
+
+    answer.choice = QuitChoice::QuitWithoutSave;
+    f.frame->exitAction()->trigger();
+    QCOMPARE(shown.size(), std::size_t{2});
+    QVERIFY(shown[1].saveConfigToFlash);  // the dialog starts from what the operator left
+    QVERIFY(!f.frame->isVisible());
+    QVERIFY(fs::exists(f.dir.path() / "QX_GUI.set"));
+}
+
+void UiTest::quitDialogShowsItsTextsAndSetup() {
+    for (bool rebootEnabled : {false, true}) {
+        QuitDialogSetup setup;
+        setup.rebootEnabled = rebootEnabled;
+        setup.saveConfigToFlash = true;
+        setup.saveThemeToFlash = false;
+        D_Quit dialog(setup);
+
+        for (const char* text : {"Quit and save", "Cancel", "Quit without save", "Reboot Modules"})
+            QVERIFY2(ButtonWithText(&dialog, QString::fromLatin1(text)) != nullptr, text);
+        QCheckBox* config = CheckBoxWithText(&dialog, QStringLiteral("Save configurations to flash "));
+        QCheckBox* theme = CheckBoxWithText(&dialog, QStringLiteral("Save theme elements to flash "));
+        QVERIFY(config != nullptr);
+        QVERIFY(theme != nullptr);
+        QVERIFY(config->isChecked());
+        QVERIFY(!theme->isChecked());
+        QCOMPARE(ButtonWithText(&dialog, QStringLiteral("Reboot Modules"))->isEnabled(), rebootEnabled);
+    }
+}
+
+void UiTest::quitDialogButtonsGiveTheirChoice_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QuitChoice>("choice");
+    QTest::addColumn<int>("dialogCode");
+    QTest::newRow("quit and save") << "Quit and save" << QuitChoice::QuitAndSave << int(QDialog::Accepted);
+    QTest::newRow("cancel") << "Cancel" << QuitChoice::Cancel << int(QDialog::Rejected);
+    QTest::newRow("quit without save") << "Quit without save" << QuitChoice::QuitWithoutSave
+                                       << int(QDialog::Accepted);
+    QTest::newRow("reboot") << "Reboot Modules" << QuitChoice::RebootModules << int(QDialog::Accepted);
+}
+
+void UiTest::quitDialogButtonsGiveTheirChoice() {
+    QFETCH(QString, button);
+    QFETCH(QuitChoice, choice);
+    QFETCH(int, dialogCode);
+    QuitDialogSetup setup;
+    setup.rebootEnabled = true;
+    D_Quit dialog(setup);
+    dialog.show();
+
+    // The operator's ticks travel with every choice, Cancel included.
+    QTest::mouseClick(CheckBoxWithText(&dialog, QStringLiteral("Save theme elements to flash ")), Qt::LeftButton);
+    QTest::mouseClick(ButtonWithText(&dialog, button), Qt::LeftButton);
+
+    const QuitDialogResult r = dialog.quitResult();
+    QCOMPARE(r.choice, choice);
+    QVERIFY(r.saveThemeToFlash);
+    QVERIFY(!r.saveConfigToFlash);
+    QCOMPARE(dialog.result(), dialogCode);
+    QVERIFY(!dialog.isVisible());
+}
+
+void UiTest::operatorBoxesShowExactTexts() {
+    tessaly::QtOperator op;
+
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    auto record = [&](QMessageBox* box) {
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        buttons = box->standardButtons();
+    };
+
+    AnswerNextMessageBox(record, QMessageBox::Ok);
+    op.message("Done.", "QX Tessaly", tessaly::MessageIcon::Information);
+    QCOMPARE(text, QStringLiteral("Done."));
+    QCOMPARE(title, QStringLiteral("QX Tessaly"));
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    AnswerNextMessageBox(record, QMessageBox::Ok);
+    op.message(tessaly::kMissingDefaultFolderText, "", tessaly::MessageIcon::None);
+    QCOMPARE(text, QStringLiteral("Error loss  \"eModuleSave\\default\"  folder !"));
+    QCOMPARE(title, QString());
+    QCOMPARE(icon, QMessageBox::NoIcon);
+
+    AnswerNextMessageBox(record, QMessageBox::Yes);
+    QVERIFY(op.question("Into Default Mode ?", "Special Mode", tessaly::QuestionButtons::YesNo));
+    QCOMPARE(text, QStringLiteral("Into Default Mode ?"));
+    QCOMPARE(title, QStringLiteral("Special Mode"));
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+
+    AnswerNextMessageBox(record, QMessageBox::No);
+    QVERIFY(!op.question("Into Default Mode ?", "Special Mode", tessaly::QuestionButtons::YesNo));
+
+    AnswerNextMessageBox(record, QMessageBox::Cancel);
+    QVERIFY(!op.question("Continue <now>?", "Warnning", tessaly::QuestionButtons::OkCancel));
+    QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(text, QStringLiteral("Continue <now>?"));
+}
+
+QTEST_MAIN(UiTest)
+#include "ui_tests.moc"

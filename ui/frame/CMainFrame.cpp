@@ -1,0 +1,231 @@
+#include "ui/frame/CMainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QToolBar>
+#include <algorithm>
+
+#include "shell/startup.h"
+#include "ui/canvas/CChildView.h"
+#include "ui/dialogs/D_Quit.h"
+#include "ui/frame/gui_SelectDisplay.h"
+#include "ui/frame/gui_ToolWin.h"
+#include "ui/resources/icons.h"
+#include "ui/version.h"
+#include "ui/widgets/StatusBar.h"
+
+namespace tessaly {
+
+namespace {
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One tool bar button: its icon and the command name shown as its tooltip.
+struct ToolButton {
+    IconId icon;
+    const char* name;
+};
+
+// The main tool bar, left to right; a null name is a separator.
+constexpr ToolButton kSeparator{IconId::Program, nullptr};
+constexpr ToolButton kMainToolBar[] = {
+    {IconId::Copy, "Copy"},
+    {IconId::Paste, "Paste"},
+    {IconId::PresetLoad, "Preset Load"},
+    {IconId::PresetSave, "Preset Save"},
+    {IconId::AlignLeft, "Align Left"},
+    {IconId::AlignCenter, "Align Center"},
+    {IconId::AlignRight, "Align Right"},
+    {IconId::AlignTop, "Align Top"},
+    {IconId::AlignBottom, "Align Bottom"},
+    {IconId::Undo, "Undo"},
+    {IconId::CanvasCommand, "Canvas Command"},
+    {IconId::UpdateToModule, "Update to Module"},
+    kSeparator,
+    {IconId::OneToOne, "1:1"},
+    kSeparator,
+    {IconId::About, "About"},
+    {IconId::DisplayOverview, "Show Display Overview"},
+};
+
+// The second tool bar: two canvas commands.
+constexpr ToolButton kCanvasToolBar[] = {
+    {IconId::CanvasToolA, "Canvas Command 1"},
+    {IconId::CanvasToolB, "Canvas Command 2"},
+};
+
+constexpr QSize kToolIconSize{16, 16};
+// The side windows are created at this size and placed once the frame has its own size.
+constexpr QSize kSideWindowCreationSize{150, 500};
+
+}  // namespace
+
+CMainFrame::CMainFrame(Program& program, Operator& op, const Clock& clock, QWidget* parent)
+    : QMainWindow(parent), program_(program), op_(op), clock_(clock) {
+    setObjectName(QStringLiteral("CMainFrame"));
+    // Title, system menu, minimise and close; no maximise box. There is no sizing border either:
+    // the program sets the size (at creation and with the GUI size command).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(MakeIcon(IconId::Program));
+    runQuitDialog_ = [this](const QuitDialogSetup& setup) { return D_Quit::Run(setup, this); };
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::setQuitDialogRunner(QuitDialogRunner runner) { runQuitDialog_ = std::move(runner); }
+
+int CMainFrame::create(const std::filesystem::path& workingFolder) {
+    createMenus();
+    setWindowTitle(ToQString(kProgramCaption));
+    program_.frameClosing = false;
+
+    readMonitorMetrics();
+
+    canvas_ = new CChildView(this);
+    setCentralWidget(canvas_);
+    createToolBars();
+    createStatusBar();
+
+    InitialiseProgramState(program_, clock_);
+
+    createSideWindows();
+
+    setMinimumSize(kMinimumSize);
+    resize(kCreationSize);
+    show();
+    placeSideWindows();
+
+    if (PrepareWorkingFolder(program_, op_, workingFolder) == StartupStep::Abort) return -1;
+    return 0;
+}
+
+void CMainFrame::readMonitorMetrics() {
+    MonitorMetrics& m = program_.monitors;
+    m.count = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSize size = screen->size();
+        m.largestWidth = std::max(m.largestWidth, size.width());
+        m.largestHeight = std::max(m.largestHeight, size.height());
+        ++m.count;
+    }
+}
+
+void CMainFrame::createMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    exitAction_ = file->addAction(QStringLiteral("E&xit"));
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    aboutAction_ = help->addAction(MakeIcon(IconId::About), QStringLiteral("&About..."));
+    connect(aboutAction_, &QAction::triggered, this, &CMainFrame::showAbout);
+}
+
+void CMainFrame::createToolBars() {
+    // Both tool bars share the top tool bar area, side by side, as bands of one strip.
+    auto makeBar = [this](const QString& name) {
+        auto* bar = new QToolBar(name, this);
+        bar->setObjectName(name);
+        bar->setIconSize(kToolIconSize);
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        addToolBar(Qt::TopToolBarArea, bar);
+        return bar;
+    };
+    // Commands arrive with the features behind them; until then their buttons are shown disabled.
+    auto addButtons = [this](QToolBar* bar, const auto& buttons) {
+        for (const ToolButton& b : buttons) {
+            if (b.name == nullptr) {
+                bar->addSeparator();
+                continue;
+            }
+            if (b.icon == IconId::About) {
+                bar->addAction(aboutAction_);
+                continue;
+            }
+            QAction* action = bar->addAction(MakeIcon(b.icon), QString::fromLatin1(b.name));
+            action->setToolTip(QString::fromLatin1(b.name));
+            action->setEnabled(false);
+        }
+    };
+    mainToolBar_ = makeBar(QStringLiteral("MainToolBar"));
+    addButtons(mainToolBar_, kMainToolBar);
+    aboutAction_->setToolTip(QStringLiteral("About"));
+    canvasToolBar_ = makeBar(QStringLiteral("CanvasToolBar"));
+    addButtons(canvasToolBar_, kCanvasToolBar);
+}
+
+void CMainFrame::createStatusBar() {
+    status_ = new StatusBar(this);
+    setStatusBar(status_);
+    status_->setPaneIcon(StatusBar::IconPane, MakeIcon(IconId::ModuleStatus));
+}
+
+void CMainFrame::createSideWindows() {
+    palette_ = new gui_ToolWin(this);
+    palette_->resize(kSideWindowCreationSize);
+    selector_ = new gui_SelectDisplay(this);
+    selector_->resize(kSideWindowCreationSize);
+}
+
+void CMainFrame::placeSideWindows() {
+    if (selector_ == nullptr || palette_ == nullptr || isMinimized()) return;
+    selector_->setGeometry(QRect(kSelectorOffset, kSelectorSize));
+    palette_->setGeometry(kPaletteOffset.x(), kPaletteOffset.y(), kPaletteWidth,
+                          std::max(0, height() - kPaletteHeightAllowance));
+    selector_->raise();
+    palette_->raise();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    placeSideWindows();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The minimum size normally stops a smaller size before it arrives; a window manager that
+    // ignores it still gets the frame back to the minimum.
+    const QSize size = event->size();
+    if (size.width() < kMinimumSize.width() || size.height() < kMinimumSize.height()) {
+        resize(size.expandedTo(kMinimumSize));
+        return;
+    }
+    placeSideWindows();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A close request while the close sequence runs (its waits keep the window alive) is not
+    // a second close sequence.
+    if (closeSequenceRunning_) {
+        event->ignore();
+        return;
+    }
+    closeSequenceRunning_ = true;
+    const CloseOutcome outcome = RunCloseSequence(program_, op_, runQuitDialog_);
+    closeSequenceRunning_ = false;
+    if (outcome == CloseOutcome::KeepRunning) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainFrame::showAbout() {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About QX Tessaly"),
+                    QStringLiteral("QX Tessaly\nVersion %1").arg(ToQString(kProgramVersion)), QMessageBox::Ok,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.setIconPixmap(MakeIcon(IconId::Program).pixmap(QSize(32, 32)));
+    box.exec();
+}
+
+}  // namespace tessaly
