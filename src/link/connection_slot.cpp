@@ -1,0 +1,137 @@
+#include "link/connection_slot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "link/socket_io.h"
+
+namespace tessaly {
+
+ConnectionSlot::~ConnectionSlot() { close(); }
+
+int ConnectionSlot::waiting() const {
+    const int w = writePos_.load(std::memory_order_acquire);
+    const int r = readPos_.load(std::memory_order_acquire);
+    return w >= r ? w - r : w - r + kRingSize;
+}
+
+void ConnectionSlot::notifyAll() {
+    { std::lock_guard lock(waitMutex_); }
+    changed_.notify_all();
+}
+
+bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound) {
+    std::lock_guard lock(lifecycle_);
+    closeLocked();
+    // No worker runs now: the ring and both positions belong to this thread.
+    ring_.fill(0);
+    readPos_.store(0, std::memory_order_release);
+    writePos_.store(0, std::memory_order_release);
+    held_.store(0, std::memory_order_release);
+
+    const int fd = connectTcp(address, port, bound);
+    if (fd < 0) return false;
+    socket_.store(fd, std::memory_order_release);
+    connected_.store(true, std::memory_order_release);
+    worker_ = std::thread(&ConnectionSlot::Receive_Thread, this, fd);
+    return true;
+}
+
+void ConnectionSlot::close() {
+    std::lock_guard lock(lifecycle_);
+    closeLocked();
+}
+
+void ConnectionSlot::closeLocked() {
+    connected_.store(false, std::memory_order_release);
+    const int fd = socket_.load(std::memory_order_acquire);
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    notifyAll();  // a worker holding a piece, or a reader waiting, sees the slot down
+    if (worker_.joinable()) worker_.join();
+    if (fd >= 0) {
+        std::lock_guard sendLock(sendMutex_);
+        ::close(fd);
+        socket_.store(-1, std::memory_order_release);
+    }
+    // The connection is over: what it left in the ring is not for the next exchange.
+    readPos_.store(writePos_.load(std::memory_order_acquire), std::memory_order_release);
+    held_.store(0, std::memory_order_release);
+}
+
+void ConnectionSlot::Receive_Thread(int socket) {
+    std::array<Byte, kReceivePiece> piece{};
+    for (;;) {
+        const long got = ::recv(socket, piece.data(), piece.size(), 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        const int n = static_cast<int>(got);
+
+        // Back-pressure: hold the piece until the reader has made room for all of it.
+        if (waiting() + n > kMaxWaiting) {
+            std::unique_lock lock(waitMutex_);
+            held_.store(n, std::memory_order_release);
+            changed_.wait(lock, [&] { return !connected() || waiting() + n <= kMaxWaiting; });
+            held_.store(0, std::memory_order_release);
+        }
+        if (!connected()) break;
+
+        const int w = writePos_.load(std::memory_order_relaxed);
+        const int first = std::min(n, kRingSize - w);
+        std::copy_n(piece.begin(), first, ring_.begin() + w);
+        std::copy_n(piece.begin() + first, n - first, ring_.begin());
+        writePos_.store((w + n) % kRingSize, std::memory_order_release);
+        notifyAll();
+    }
+    connected_.store(false, std::memory_order_release);
+    notifyAll();
+}
+
+int ConnectionSlot::take(Bytes dst) {
+    const int w = writePos_.load(std::memory_order_acquire);
+    const int r = readPos_.load(std::memory_order_relaxed);
+    const int avail = w >= r ? w - r : w - r + kRingSize;
+    if (avail == 0) return connected() ? 0 : -1;
+    const int n = std::min(avail, static_cast<int>(dst.size()));
+    const int first = std::min(n, kRingSize - r);
+    std::copy_n(ring_.begin() + r, first, dst.begin());
+    std::copy_n(ring_.begin(), n - first, dst.begin() + first);
+    readPos_.store((r + n) % kRingSize, std::memory_order_release);
+    if (n > 0) notifyAll();  // a worker may be holding a piece for this room
+    return n;
+}
+
+int ConnectionSlot::read(Bytes dst, std::chrono::milliseconds quiet) {
+    std::size_t copied = 0;
+    while (copied < dst.size()) {
+        const int n = take(dst.subspan(copied));
+        if (n < 0) return copied > 0 ? static_cast<int>(copied) : -1;
+        copied += static_cast<std::size_t>(n);
+        if (copied >= dst.size()) break;
+        if (n == 0 && !waitFor(1, quiet)) {
+            // Quiet for the whole pause (or down): what we have is the answer.
+            if (waiting() == 0) break;
+        }
+    }
+    if (copied == 0 && !connected() && waiting() == 0) return -1;
+    return static_cast<int>(copied);
+}
+
+bool ConnectionSlot::waitFor(int count, std::chrono::milliseconds bound) {
+    count = std::clamp(count, 0, kMaxWaiting);
+    std::unique_lock lock(waitMutex_);
+    changed_.wait_for(lock, bound, [&] { return waiting() >= count || !connected(); });
+    return waiting() >= count;
+}
+
+long ConnectionSlot::send(ConstBytes frame) {
+    if (!connected()) return -1;
+    std::lock_guard lock(sendMutex_);
+    const int fd = socket_.load(std::memory_order_acquire);
+    if (fd < 0) return -1;
+    const long sent = sendOnce(fd, frame);
+    return sent < 0 ? -1 : sent;
+}
+
+}  // namespace tessaly

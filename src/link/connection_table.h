@@ -1,0 +1,62 @@
+#pragma once
+// The table of module connections: 50 slots, indexed by byte 5 of a connection key.
+//
+// Every slot's receive worker is joined when the slot is closed, reconnected, or when the table
+// is destroyed: no thread outlives the table.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "common/bytes.h"
+#include "common/connection_key.h"
+#include "common/record_sizes.h"
+#include "link/connection_slot.h"
+#include "link/timing.h"
+
+namespace tessaly {
+
+inline constexpr std::uint16_t kModulePort = 2009;
+
+class ConnectionTable {
+public:
+    static constexpr int kSlots = kConnectionSlots;
+
+    explicit ConnectionTable(const LinkTiming& timing = {}, std::uint16_t port = kModulePort);
+    ~ConnectionTable();
+    ConnectionTable(const ConnectionTable&) = delete;
+    ConnectionTable& operator=(const ConnectionTable&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    const LinkTiming& timing() const { return timing_; }
+
+    // Closes the slot, then connects it to the dotted IPv4 address on the table's port. A dead
+    // address gives up within the connect bound. When up, the receive worker runs and the
+    // module is given the settle pause to send its first bytes. Returns 1 when up, else 0.
+    int Connect_Module(int slot, std::string_view address);
+
+    // Copies waiting bytes into dst until it is full or the ring stays empty for the quiet pause.
+    // Returns the bytes copied, or -1 when the slot is down (or out of range) and nothing waits.
+    int Read_Input(int slot, Bytes dst);
+
+    // Discards everything waiting for the key's connection, until no byte comes within the
+    // flush pause. `maxPieces` bounds the number of 1000-byte pieces taken.
+    void Flush_Input(const ConnectionKey& key, int maxPieces = -1);
+
+    // Marks the slot down, closes its socket and joins its worker.
+    void closeSlot(int slot);
+    void closeAll();
+
+    bool connected(int slot) const;
+    bool validSlot(int slot) const { return slot >= 0 && slot < kSlots; }
+    // The slot itself, for waits and sends of the exchanges; slot must be valid.
+    ConnectionSlot& slot(int slot) { return *slots_[static_cast<std::size_t>(slot)]; }
+
+private:
+    LinkTiming timing_;
+    std::uint16_t port_;
+    std::array<std::unique_ptr<ConnectionSlot>, kSlots> slots_;
+};
+
+}  // namespace tessaly

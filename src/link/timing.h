@@ -1,0 +1,71 @@
+#pragma once
+// Every wait bound and every pause of the device link, in one place.
+//
+// Waits wake as soon as their bytes arrive; the bounds below only say how long to wait when they
+// do not. A wait is counted in polls of a fixed length so that the operator's heartbeat keeps its
+// cadence (one per poll) and its poll numbers. Tests inject short bounds.
+
+#include <chrono>
+
+namespace tessaly {
+
+struct LinkTiming {
+    using Duration = std::chrono::milliseconds;
+
+    // Reply frame: wait for its first byte in polls of replyPoll, at most replyPolls of them
+    // (about 50 s); a heartbeat per poll, and (1, 0) after a wait of more than longWaitPolls.
+    Duration replyPoll{100};
+    int replyPolls = 500;
+    int longWaitPolls = 50;
+    // After the first reply byte: how long the other nine may take (a 10 ms pause and a ~2 ms
+    // read); a reply still incomplete then is judged on what arrived.
+    Duration replyRest{12};
+
+    // The 19-byte header of a block transfer: polls of headerPoll, at most headerPolls.
+    Duration headerPoll{5};
+    int headerPolls = 200;
+
+    // Data of a status block read: gives up after machineIoIdlePolls polls without a byte.
+    Duration machineIoIdlePoll{10};
+    int machineIoIdlePolls = 300;
+
+    // Data of a device memory read: gives up after deviceIdlePolls polls without a byte.
+    Duration deviceIdlePoll{20};
+    int deviceIdlePolls = 500;
+
+    // Read_Input returns once the ring has stayed empty this long.
+    Duration readQuiet{2};
+    // Flush_Input stops when no byte came within this pause after the last piece.
+    Duration flushPause{5};
+    // Flush before the router-tables command: at most this many pieces.
+    int routerFlushPieces = 10000;
+
+    // Connecting: a dead address gives up after connectBound; a module that answers is given
+    // connectSettle to send its first bytes before Connect_Module returns.
+    Duration connectBound{5000};
+    Duration connectSettle{300};
+
+    // Pauses that give a module time to act.
+    Duration storeStatePause{500};    // store-latest-state (0x15) to a device byte other than 0
+    Duration closeWriteOutPause{100};  // after the 0x23 closing command
+    Duration boardVersionWait{1000};   // the 4-byte version word after its reply
+
+    // Short bounds for tests: same poll counts, polls of a millisecond.
+    static LinkTiming fast() {
+        LinkTiming t;
+        t.replyPoll = Duration{1};
+        t.replyRest = Duration{200};
+        t.headerPoll = Duration{5};
+        t.machineIoIdlePoll = Duration{1};
+        t.machineIoIdlePolls = 50;
+        t.deviceIdlePoll = Duration{1};
+        t.deviceIdlePolls = 50;
+        t.connectBound = Duration{2000};
+        t.connectSettle = Duration{0};
+        t.storeStatePause = Duration{1};
+        t.closeWriteOutPause = Duration{1};
+        return t;
+    }
+};
+
+}  // namespace tessaly

@@ -1,0 +1,148 @@
+#include "link/connection_table.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "link/loopback_peer.h"
+
+namespace tessaly {
+namespace {
+
+using testing::ByteVec;
+using testing::eventually;
+using testing::LoopbackPeer;
+using testing::pattern;
+using testing::PeerConnection;
+
+// A table whose slot 0 is connected to a loopback peer.
+class ConnectedSlot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(table.Connect_Module(0, "127.0.0.1"), 1);
+        conn = peer.accept();
+        ASSERT_NE(conn, nullptr);
+    }
+    // Reads exactly n bytes from slot 0 (the reader waits on the ring, so no sleeping here).
+    ByteVec readAll(std::size_t n) {
+        ByteVec out(n);
+        std::size_t got = 0;
+        while (got < n) {
+            if (!table.slot(0).waitFor(1, std::chrono::milliseconds(5000))) break;
+            const int r = table.Read_Input(0, std::span(out).subspan(got));
+            if (r <= 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        out.resize(got);
+        return out;
+    }
+
+    LoopbackPeer peer;
+    ConnectionTable table{LinkTiming::fast(), peer.port()};
+    std::unique_ptr<PeerConnection> conn;
+};
+
+TEST_F(ConnectedSlot, SegmentsArriveAsOneStream) {
+    const ByteVec data = pattern(1200);
+    conn->send(ByteVec(data.begin(), data.begin() + 3));
+    conn->send(ByteVec(data.begin() + 3, data.begin() + 700));
+    conn->send(ByteVec(data.begin() + 700, data.end()));
+    EXPECT_EQ(readAll(data.size()), data);
+}
+
+TEST_F(ConnectedSlot, RingWrapsWithoutLosingOrder) {
+    const ByteVec first = pattern(10000, 1);
+    conn->send(first);
+    ASSERT_EQ(readAll(first.size()), first);
+    EXPECT_EQ(table.slot(0).readPos(), 10000);
+
+    const ByteVec second = pattern(900, 2);  // crosses the end of the ring
+    conn->send(second);
+    ASSERT_TRUE(eventually([&] { return table.slot(0).waiting() == 900; }));
+    EXPECT_EQ(table.slot(0).writePos(), 10000 + 900 - ConnectionSlot::kRingSize);
+    EXPECT_EQ(readAll(second.size()), second);
+    EXPECT_EQ(table.slot(0).readPos(), table.slot(0).writePos());
+}
+
+TEST_F(ConnectedSlot, FullRingHoldsTheNextSegmentAndLosesNothing) {
+    const ByteVec data = pattern(ConnectionSlot::kMaxWaiting + 100, 3);
+    conn->send(ByteVec(data.begin(), data.begin() + ConnectionSlot::kMaxWaiting));
+    ASSERT_TRUE(eventually([&] { return table.slot(0).waiting() == ConnectionSlot::kMaxWaiting; }));
+
+    conn->send(ByteVec(data.begin() + ConnectionSlot::kMaxWaiting, data.end()));
+    ASSERT_TRUE(eventually([&] { return table.slot(0).held() == 100; }));
+    EXPECT_EQ(table.slot(0).waiting(), ConnectionSlot::kMaxWaiting);  // never completely full
+    EXPECT_NE(table.slot(0).readPos(), table.slot(0).writePos());
+
+    EXPECT_EQ(readAll(data.size()), data);
+    EXPECT_EQ(table.slot(0).held(), 0);
+}
+
+TEST_F(ConnectedSlot, ReadOnEmptyRingGivesNothingAndOnDownSlotMinusOne) {
+    std::array<Byte, 16> buf{};
+    EXPECT_EQ(table.Read_Input(0, buf), 0);
+    EXPECT_EQ(table.Read_Input(1, buf), -1);   // never connected
+    EXPECT_EQ(table.Read_Input(50, buf), -1);  // outside the table
+    table.closeSlot(0);
+    EXPECT_EQ(table.Read_Input(0, buf), -1);
+    EXPECT_TRUE(conn->closedByLink());
+}
+
+TEST_F(ConnectedSlot, BytesSentBeforeTheModuleClosesAreStillDelivered) {
+    const ByteVec reply = pattern(10, 4);
+    conn->send(reply);
+    conn->close();
+    ASSERT_TRUE(eventually([&] { return !table.connected(0); }));
+    EXPECT_EQ(readAll(reply.size()), reply);
+    std::array<Byte, 4> buf{};
+    EXPECT_EQ(table.Read_Input(0, buf), -1);
+}
+
+TEST_F(ConnectedSlot, FlushDiscardsWhatWaits) {
+    conn->send(pattern(3000));
+    ASSERT_TRUE(eventually([&] { return table.slot(0).waiting() == 3000; }));
+    table.Flush_Input(ConnectionKey::forUnit(0, 0));
+    EXPECT_EQ(table.slot(0).waiting(), 0);
+}
+
+TEST_F(ConnectedSlot, ReconnectingAnUpSlotClosesTheOldConnection) {
+    const int threadsWithOneWorker = testing::threadCount();
+    ASSERT_EQ(table.Connect_Module(0, "127.0.0.1"), 1);
+    auto second = peer.accept();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(conn->closedByLink());
+    EXPECT_EQ(testing::threadCount(), threadsWithOneWorker);  // the old worker was joined
+
+    second->send({1, 2, 3});
+    EXPECT_EQ(readAll(3), (ByteVec{1, 2, 3}));
+}
+
+TEST(ConnectionTable, DeadAddressGivesZeroAndLeavesNoThread) {
+    const int before = testing::threadCount();
+    ConnectionTable table{LinkTiming::fast(), testing::deadLoopbackPort()};
+    EXPECT_EQ(table.Connect_Module(3, "127.0.0.1"), 0);
+    EXPECT_FALSE(table.connected(3));
+    EXPECT_EQ(table.Connect_Module(3, "not an address"), 0);
+    EXPECT_EQ(table.Connect_Module(-1, "127.0.0.1"), 0);
+    EXPECT_EQ(testing::threadCount(), before);
+}
+
+TEST(ConnectionTable, NoWorkerOutlivesTheTable) {
+    const int before = testing::threadCount();
+    LoopbackPeer peer;
+    {
+        ConnectionTable table{LinkTiming::fast(), peer.port()};
+        ASSERT_EQ(table.Connect_Module(0, "127.0.0.1"), 1);
+        ASSERT_EQ(table.Connect_Module(7, "127.0.0.1"), 1);
+        auto a = peer.accept();
+        auto b = peer.accept();
+        EXPECT_EQ(testing::threadCount(), before + 2);
+        // A worker holding a segment against a full ring must end too.
+        a->send(pattern(ConnectionSlot::kMaxWaiting + 500));
+        ASSERT_TRUE(eventually([&] { return table.slot(0).held() > 0 || table.slot(7).held() > 0; }));
+    }
+    EXPECT_EQ(testing::threadCount(), before);
+}
+
+}  // namespace
+}  // namespace tessaly

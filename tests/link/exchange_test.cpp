@@ -1,0 +1,272 @@
+#include "link/link.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "link/loopback_peer.h"
+#include "support/scripted_operator.h"
+
+namespace tessaly {
+namespace {
+
+using testing::acceptReply;
+using testing::ByteVec;
+using testing::LoopbackPeer;
+using testing::pattern;
+using testing::PeerConnection;
+using testing::statusReply;
+
+LinkTiming fastTiming() { return LinkTiming::fast(); }
+
+// A link whose slot 0 talks to a loopback peer; the peer plays its script on its own thread
+// while the test runs the exchange.
+class Exchange : public ::testing::Test {
+protected:
+    explicit Exchange(LinkTiming timing = fastTiming()) : link(LinkOptions{timing, peer.port()}) {}
+
+    void SetUp() override {
+        link.setOperator(&op);
+        ASSERT_EQ(link.Connect_Module(0, "127.0.0.1"), 1);
+        conn = peer.accept();
+        ASSERT_NE(conn, nullptr);
+    }
+    void TearDown() override { peer.finish(); }
+
+    void script(std::function<void(PeerConnection&)> s) { peer.play(*conn, std::move(s)); }
+    ByteVec received;  // written by the peer's script, read after finish()
+
+    LoopbackPeer peer;
+    Link link;
+    tessaly::testing::ScriptedOperator op;
+    std::unique_ptr<PeerConnection> conn;
+    ConnectionKey unit2 = ConnectionKey::forUnit(0, 2);
+};
+
+TEST_F(Exchange, StoreCommandToControllerIsTheWorkedFrameAndItsReplyIsJudged) {
+    script([&](PeerConnection& c) {
+        received = c.readFrame();
+        c.send(acceptReply(0x1234));
+    });
+    EXPECT_EQ(link.Send_Command(0x15, unit2, kSelectController), 1);
+    peer.finish();
+    EXPECT_EQ(received, (ByteVec{0xAA, 0xFF, 0x0E, 0xEA, 0xF1, 0x15, 0x00, 0x00, 0x00, 0x58}));
+}
+
+struct ReplyCase {
+    const char* name;
+    std::vector<ByteVec> segments;  // what the module sends, segment by segment
+    int result;
+    std::uint16_t value;
+};
+
+class CheckReturn : public Exchange, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(CheckReturn, JudgesWhatArrived) {
+    const ReplyCase& c = GetParam();
+    script([&](PeerConnection& p) {
+        p.readFrame();
+        for (const ByteVec& s : c.segments) {
+            p.send(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    ASSERT_GT(link.Build_Packet(0x0F, 2, 0, 1, std::array<Byte, 1>{1}), 0u);
+    link.Send_Packet(11, unit2);
+    std::uint16_t value = 0xFFFF;
+    EXPECT_EQ(link.Check_Return(unit2, false, &value), c.result);
+    EXPECT_EQ(value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, CheckReturn,
+    ::testing::Values(
+        ReplyCase{"accepted", {acceptReply(7)}, 1, 7},
+        ReplyCase{"accepted_in_three_segments", {{0x5A}, {0xA5, 0, 0, 0xFE}, {0, 0x10, 0x00, 0, 0}}, 1, 16},
+        ReplyCase{"status_one_counts_as_one", {statusReply(0x01)}, 1, 0},
+        ReplyCase{"refused", {statusReply(0xF0)}, -16, 0},
+        // The first bytes came, the rest never: judged on those bytes, missing ones as 0.
+        ReplyCase{"first_byte_only", {{0x5A}}, 0, 0},
+        ReplyCase{"missing_the_status", {{0x5A, 0xA5, 0x00}}, 0, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+class SilentModule : public Exchange {
+protected:
+    static LinkTiming timing() {
+        LinkTiming t = fastTiming();
+        t.replyPolls = 60;
+        return t;
+    }
+    SilentModule() : Exchange(timing()) {}
+};
+
+TEST_F(SilentModule, NoAnswerGivesZeroWithHeartbeatsOfEveryPoll) {
+    EXPECT_EQ(link.Check_Return(unit2, true), 0);
+    std::vector<std::pair<int, int>> expected{{0, 0}};
+    for (int i = 0; i < 60; ++i) expected.emplace_back(0, i);
+    expected.emplace_back(1, 0);  // the wait lasted more than 50 polls
+    EXPECT_EQ(op.heartbeats, expected);
+}
+
+// Stops the wait from inside the heartbeat, as the progress window's STOP does.
+class AbortingOperator : public tessaly::testing::ScriptedOperator {
+public:
+    LinkBuffer* buffer = nullptr;
+    int abortAtPoll = 5;
+    void heartbeat(int phase, int poll) override {
+        ScriptedOperator::heartbeat(phase, poll);
+        if (phase == 0 && poll == abortAtPoll) buffer->requestAbort();
+    }
+};
+
+TEST_F(SilentModule, AbortEndsTheWaitEarly) {
+    AbortingOperator aborting;
+    aborting.buffer = &link.buffer();
+    link.setOperator(&aborting);
+    link.buffer().requestAbort();  // a stale request is cleared when the wait starts
+    EXPECT_EQ(link.Check_Return(unit2, false), 0);
+    ASSERT_FALSE(aborting.heartbeats.empty());
+    EXPECT_EQ(aborting.heartbeats.back(), (std::pair<int, int>{0, 5}));
+}
+
+TEST_F(Exchange, DownSlotAnswersAtOnce) {
+    const ConnectionKey down = ConnectionKey::forUnit(4, 0);
+    EXPECT_EQ(link.Send_Command(0x14, down, kSelectUnit), 0);
+    EXPECT_EQ(link.Send_Command(0xFF, down, kSelectNoReply), 1);  // send-only reports 1 even so
+    EXPECT_EQ(link.Send_Packet(10, down), -1);
+    std::array<Byte, 8> buf{};
+    EXPECT_FALSE(link.ReadWrite_MachineIO_A(0, down, 8, buf));
+    EXPECT_EQ(link.ReadWrite_Device(false, 0, down, 0, 5, 0, 8, buf), 0);
+}
+
+TEST_F(Exchange, DrainDiscardsWhatFollowsTheReply) {
+    script([&](PeerConnection& c) {
+        c.readFrame();
+        ByteVec r = acceptReply();
+        const ByteVec tail = pattern(300);
+        r.insert(r.end(), tail.begin(), tail.end());
+        c.send(r);
+        c.readFrame();
+        c.send(statusReply(0x03));
+    });
+    EXPECT_EQ(link.Send_LayoutStep(unit2), 1);
+    EXPECT_EQ(link.Send_LayoutStep(unit2), 3);  // judged on its own reply, not on the tail
+}
+
+TEST_F(Exchange, DeviceWriteOfExactlyOneBlockEndsWithAnEmptyBlock) {
+    const ByteVec region = pattern(5120);
+    std::vector<ByteVec> frames;
+    script([&](PeerConnection& c) {
+        for (int i = 0; i < 3; ++i) {
+            frames.push_back(c.readFrame());
+            if (i < 2) c.send(acceptReply());
+        }
+    });
+    ByteVec data = region;
+    EXPECT_EQ(link.ReadWrite_Device(true, 0, unit2, 0, 5, 0x100, 5120, data), 1);
+    EXPECT_EQ(link.ReadWrite_Device(true, 0, unit2, 1, 5, 0x100, 5120, data), 2);
+    // Past the end: nothing is sent (the next frame the module sees is the marker).
+    EXPECT_EQ(link.ReadWrite_Device(true, 0, unit2, 2, 5, 0x100, 5120, data), 0);
+    EXPECT_EQ(link.Send_Reboot(unit2), 1);
+    peer.finish();
+
+    ASSERT_EQ(frames.size(), 3u);
+    const ByteVec& b0 = frames[0];
+    ASSERT_EQ(b0.size(), 19u + 5120u);
+    EXPECT_EQ(ByteVec(b0.begin(), b0.begin() + 19),
+              (ByteVec{0xAA, 0xFF, 0xFD, 0xFE, 0x02, 0x01, 0x09, 0x14, 0x00, static_cast<Byte>(~(0x09 + 0x14 + 0xA7)),
+                       0x85, 0x00, 0x01, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00}));
+    EXPECT_EQ(ByteVec(b0.begin() + 19, b0.end()), region);
+    const ByteVec& b1 = frames[1];
+    ASSERT_EQ(b1.size(), 19u);
+    EXPECT_EQ(b1[8], 1);                                                    // block number
+    EXPECT_EQ(ByteVec(b1.begin() + 10, b1.end()), (ByteVec{0x85, 0x00, 0x15, 0x00, 0x00, 0, 0, 0, 0}));
+    EXPECT_EQ(frames[2][5], 0xFF);  // the reboot marker
+}
+
+TEST_F(Exchange, DeviceWriteRefusalReturnsTheStatus) {
+    script([&](PeerConnection& c) {
+        c.readFrame();
+        c.send(statusReply(0x07));
+    });
+    ByteVec data(100);
+    EXPECT_EQ(link.ReadWrite_Device(true, kSelectController, unit2, 0, 19, 0, 100, data), 7);
+}
+
+TEST_F(Exchange, DeviceReadPlacesTheBlockAtItsOffset) {
+    const ByteVec block = pattern(2000, 9);
+    ByteVec request;
+    script([&](PeerConnection& c) {
+        request = c.readFrame();
+        ByteVec header = request;  // the module echoes 19 bytes the program does not examine
+        c.send(ByteVec(header.begin(), header.begin() + 7));
+        c.send(ByteVec(header.begin() + 7, header.end()));
+        c.send(ByteVec(block.begin(), block.begin() + 1000));
+        c.send(ByteVec(block.begin() + 1000, block.end()));
+    });
+    ByteVec region(5120 + 2000);
+    EXPECT_EQ(link.ReadWrite_Device(false, 0, unit2, 1, 5, 0x40, static_cast<int>(region.size()), region), 2000);
+    peer.finish();
+    ASSERT_EQ(request.size(), 19u);
+    EXPECT_EQ(request[8], 1);
+    EXPECT_EQ(ByteVec(request.begin() + 10, request.end()),
+              (ByteVec{0x05, 0x40, 0x14, 0x00, 0x00, 0xD0, 0x07, 0x00, 0x00}));  // address 0x40 + 5120, 2000
+    EXPECT_EQ(ByteVec(region.begin() + 5120, region.end()), block);
+    EXPECT_EQ(ByteVec(region.begin(), region.begin() + 5120), ByteVec(5120));
+}
+
+class ShortHeader : public Exchange {
+protected:
+    static LinkTiming timing() {
+        LinkTiming t = fastTiming();
+        t.headerPolls = 4;
+        return t;
+    }
+    ShortHeader() : Exchange(timing()) {}
+};
+
+TEST_F(ShortHeader, DeviceReadWithIncompleteHeaderReturnsTheHeaderBytes) {
+    script([&](PeerConnection& c) {
+        c.readFrame();
+        c.send(pattern(7));
+    });
+    ByteVec region(64);
+    EXPECT_EQ(link.ReadWrite_Device(false, 0, unit2, 0, 0, 0, 64, region), 7);
+}
+
+TEST_F(Exchange, MachineIoReadsTheStatusBlock) {
+    const ByteVec status = pattern(50, 5);
+    ByteVec request;
+    script([&](PeerConnection& c) {
+        request = c.readFrame();
+        c.send(ByteVec(19, 0xEE));
+        c.send(status);
+        c.readFrame();
+        c.send(ByteVec(19, 0xEE));
+        c.send(ByteVec(status.begin(), status.begin() + 30));  // then silence
+    });
+    ByteVec dest(50);
+    EXPECT_TRUE(link.ReadWrite_MachineIO_A(kSelectController, unit2, 50, dest));
+    EXPECT_EQ(dest, status);
+    EXPECT_EQ(request, (ByteVec{0xAA, 0xFF, 0x0E, 0xFF, 0xF1, 0x00, 0x09, 0x00, 0x00, 0x4F, 0, 0, 0, 0, 0, 50, 0, 0, 0}));
+
+    op.heartbeats.clear();
+    EXPECT_FALSE(link.ReadWrite_MachineIO_A(kSelectUnit, unit2, 50, dest));
+    EXPECT_EQ(op.heartbeats.back(), (std::pair<int, int>{0, link.timing().machineIoIdlePolls}));
+}
+
+TEST_F(Exchange, BoardVersionFollowsItsReply) {
+    ByteVec request;
+    script([&](PeerConnection& c) {
+        request = c.readFrame();
+        ByteVec r = acceptReply(4);
+        r.insert(r.end(), {0x21, 0x43, 0x65, 0x07});
+        c.send(r);
+    });
+    EXPECT_EQ(link.Read_Board_Version(0), 0x07654321u);
+    peer.finish();
+    EXPECT_EQ(request, (ByteVec{0xAA, 0xFF, 0x77, 0x94, 0x88, 0x6B, 0, 0, 0, 0x58}));
+}
+
+}  // namespace
+}  // namespace tessaly
