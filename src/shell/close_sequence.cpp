@@ -1,6 +1,25 @@
 #include "shell/close_sequence.h"
 
+#include <system_error>
+
 namespace tessaly {
+
+namespace {
+
+constexpr std::string_view kSystemFileName = "_G_L_O_B_A_L_.sys";
+
+// Every module's system file into its mirror folder; a file that cannot be written is skipped.
+void SaveSystemFilesLocally(const Program& program) {
+    for (int i = 0; i < program.modules.count(); ++i) {
+        const ModuleRecord& m = program.modules.at(i);
+        const auto file = ModuleFilePath(program.mirror(), m.key, kSystemFileName);
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        WriteFileAtomically(file, m.systemFile.data(), m.systemFile.size());
+    }
+}
+
+}  // namespace
 
 QuitDialogSetup PrepareQuitDialog(const Program& program) {
     QuitDialogSetup setup;
@@ -23,6 +42,7 @@ CloseOutcome RunCloseSequence(Program& program, Operator& op, const QuitDialogRu
     }
 
     if (result.choice != QuitChoice::QuitWithoutSave) {
+        SaveSystemFilesLocally(program);
         program.frameClosing = true;
     }
 

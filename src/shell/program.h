@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "layout/display_layout.h"
+#include "layout/module_record.h"
+#include "layout/undo_stack.h"
 #include "settings/gui_settings.h"
 
 namespace tessaly {
@@ -29,6 +32,12 @@ struct Program {
     std::string modeFolder;
 
     GuiSettings settings;
+
+    // Up to 200 units in module search order, and the displays they form.
+    ModuleTable modules;
+    DisplayTable displays;
+    // The undo history of the current display.
+    UndoStack undo;
 
     bool defaultMode = false;    // special mode chosen at this start-up only
     bool frameClosing = false;   // the close sequence has begun

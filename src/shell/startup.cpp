@@ -10,6 +10,9 @@ namespace fs = std::filesystem;
 void InitialiseProgramState(Program& program, const Clock& clock) {
     program.startTime = clock.now();
     program.frameClosing = false;
+    program.displays.clear();
+    program.modules.clear();
+    program.undo.clear();
     program.pictureWorkBuffer.assign(kPictureWorkBufferSize, 0);
 }
 

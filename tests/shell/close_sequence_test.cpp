@@ -76,6 +76,37 @@ TEST_F(CloseFixture, OfflineModeShowsTheDialogAndKeepsItsCheckBoxes) {
     EXPECT_TRUE(back.saveThemeOnQuit());
 }
 
+TEST_F(CloseFixture, SavingWritesEveryModulesSystemFileIntoItsMirrorFolder) {
+    program.settings.setOfflineMode(true);
+    program.modeFolder = "offline";
+    for (int unit : {0, 1}) {
+        auto m = std::make_unique<ModuleRecord>();
+        m->key = ConnectionKey::forUnit(2, unit);
+        m->systemFile.fill(static_cast<Byte>(0x40 + unit));
+        ASSERT_TRUE(program.modules.add(std::move(m)));
+    }
+    // The second unit's file cannot be written (a folder stands in its place): it is skipped.
+    fs::create_directories(dir.path() / "eModuleSave/offline/SM_03_1/_G_L_O_B_A_L_.sys");
+
+    answer = {QuitChoice::QuitAndSave, false, false};
+    EXPECT_EQ(RunCloseSequence(program, op, runner()), CloseOutcome::DestroyWindow);
+    EXPECT_TRUE(op.messages.empty());
+    const auto written = dir.path() / "eModuleSave/offline/SM_03_0/_G_L_O_B_A_L_.sys";
+    ASSERT_EQ(fs::file_size(written), 7712u);
+    std::ifstream in(written, std::ios::binary);
+    std::vector<char> bytes(7712);
+    in.read(bytes.data(), 7712);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0x40; }));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "eModuleSave/offline/SM_03_1/_G_L_O_B_A_L_.sys"));
+    EXPECT_TRUE(fs::exists(dir.path() / "QX_GUI.set"));
+
+    // "Quit without save" writes no system file.
+    fs::remove_all(dir.path() / "eModuleSave");
+    answer = {QuitChoice::QuitWithoutSave, false, false};
+    EXPECT_EQ(RunCloseSequence(program, op, runner()), CloseOutcome::DestroyWindow);
+    EXPECT_FALSE(fs::exists(dir.path() / "eModuleSave"));
+}
+
 TEST_F(CloseFixture, DecliningTheRebootKeepsTheProgramRunning) {
     program.settings.setOfflineMode(true);
     answer = {QuitChoice::RebootModules, false, false};
