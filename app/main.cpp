@@ -104,8 +104,8 @@ int main(int argc, char* argv[]) {
 
     QApplication app(qtArgc, qtArgs.data());
     QApplication::setApplicationName(QStringLiteral("tessaly"));
-    QApplication::setApplicationVersion(QString::fromLatin1(tessaly::kProgramVersion.data(),
-                                                            static_cast<qsizetype>(tessaly::kProgramVersion.size())));
+    QApplication::setApplicationVersion(QString::fromLatin1(
+        tessaly::kProgramVersion.data(), static_cast<qsizetype>(tessaly::kProgramVersion.size())));
     // Whatever Qt left over is not an option of this program.
     const QStringList rest = QApplication::arguments().mid(1);
     if (!rest.isEmpty()) return UsageError("unknown argument: " + rest.first().toStdString());

@@ -38,7 +38,7 @@ using tessaly::StatusBar;
 namespace {
 
 class FixedClock : public tessaly::Clock {
-public:
+  public:
     std::chrono::system_clock::time_point now() const override {
         return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
     }
@@ -97,7 +97,7 @@ void AnswerNextMessageBox(std::function<void(QMessageBox*)> inspect, QMessageBox
 class UiTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void frameOpensInPreparedWorkingFolder();
     void frameWithoutDefaultFolderReportsAbort();
     void toolBarsHoldTheirButtonsInOrder();
@@ -106,6 +106,7 @@ private slots:
     void resizeBelowMinimumIsSetBack_data();
     void resizeBelowMinimumIsSetBack();
     void closeFollowsTheQuitDialog();
+    void closeOnlineWithEveryConnectionDownSkipsTheDialog();
     void quitDialogShowsItsTextsAndSetup();
     void quitDialogButtonsGiveTheirChoice_data();
     void quitDialogButtonsGiveTheirChoice();
@@ -152,10 +153,23 @@ void UiTest::toolBarsHoldTheirButtonsInOrder() {
     FrameFixture f;
     QCOMPARE(f.create(), 0);
 
-    const QStringList expected = {
-        "Copy",        "Paste",        "Preset Load", "Preset Save",    "Align Left",       "Align Center",
-        "Align Right", "Align Top",    "Align Bottom", "Undo",          "Canvas Command",   "Update to Module",
-        "|",           "1:1",          "|",           "About",          "Show Display Overview"};
+    const QStringList expected = {"Copy",
+                                  "Paste",
+                                  "Preset Load",
+                                  "Preset Save",
+                                  "Align Left",
+                                  "Align Center",
+                                  "Align Right",
+                                  "Align Top",
+                                  "Align Bottom",
+                                  "Undo",
+                                  "Canvas Command",
+                                  "Update to Module",
+                                  "|",
+                                  "1:1",
+                                  "|",
+                                  "About",
+                                  "Show Display Overview"};
     QCOMPARE(ToolTips(f.frame->mainToolBar()), expected);
     QCOMPARE(ToolTips(f.frame->canvasToolBar()), (QStringList{"Canvas Command 1", "Canvas Command 2"}));
 
@@ -176,7 +190,8 @@ void UiTest::toolBarsHoldTheirButtonsInOrder() {
         }
     }
     for (qsizetype i = 0; i < icons.size(); ++i)
-        for (qsizetype j = i + 1; j < icons.size(); ++j) QVERIFY2(icons[i] != icons[j], qPrintable(QString("%1/%2").arg(i).arg(j)));
+        for (qsizetype j = i + 1; j < icons.size(); ++j)
+            QVERIFY2(icons[i] != icons[j], qPrintable(QString("%1/%2").arg(i).arg(j)));
 }
 
 void UiTest::statusBarHasFivePanesAndTheIcon() {
@@ -278,6 +293,21 @@ void UiTest::closeFollowsTheQuitDialog() {
     QVERIFY(fs::exists(f.dir.path() / "QX_GUI.set"));
 }
 
+void UiTest::closeOnlineWithEveryConnectionDownSkipsTheDialog() {
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+    int dialogs = 0;
+    f.frame->setQuitDialogRunner([&](const QuitDialogSetup&) {
+        ++dialogs;
+        return QuitDialogResult{};
+    });
+
+    QVERIFY(f.frame->close());
+    QCOMPARE(dialogs, 0);
+    QVERIFY(!f.frame->isVisible());
+    QVERIFY(fs::exists(f.dir.path() / "QX_GUI.set"));
+}
+
 void UiTest::quitDialogShowsItsTextsAndSetup() {
     for (bool rebootEnabled : {false, true}) {
         QuitDialogSetup setup;
@@ -304,8 +334,8 @@ void UiTest::quitDialogButtonsGiveTheirChoice_data() {
     QTest::addColumn<int>("dialogCode");
     QTest::newRow("quit and save") << "Quit and save" << QuitChoice::QuitAndSave << int(QDialog::Accepted);
     QTest::newRow("cancel") << "Cancel" << QuitChoice::Cancel << int(QDialog::Rejected);
-    QTest::newRow("quit without save") << "Quit without save" << QuitChoice::QuitWithoutSave
-                                       << int(QDialog::Accepted);
+    QTest::newRow("quit without save")
+        << "Quit without save" << QuitChoice::QuitWithoutSave << int(QDialog::Accepted);
     QTest::newRow("reboot") << "Reboot Modules" << QuitChoice::RebootModules << int(QDialog::Accepted);
 }
 
@@ -319,7 +349,8 @@ void UiTest::quitDialogButtonsGiveTheirChoice() {
     dialog.show();
 
     // The operator's ticks travel with every choice, Cancel included.
-    QTest::mouseClick(CheckBoxWithText(&dialog, QStringLiteral("Save theme elements to flash ")), Qt::LeftButton);
+    QTest::mouseClick(CheckBoxWithText(&dialog, QStringLiteral("Save theme elements to flash ")),
+                      Qt::LeftButton);
     QTest::mouseClick(ButtonWithText(&dialog, button), Qt::LeftButton);
 
     const QuitDialogResult r = dialog.quitResult();

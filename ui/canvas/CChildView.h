@@ -8,10 +8,10 @@ namespace tessaly {
 
 class CChildView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CChildView(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

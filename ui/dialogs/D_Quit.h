@@ -14,7 +14,7 @@ namespace tessaly {
 
 class D_Quit : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit D_Quit(const QuitDialogSetup& setup, QWidget* parent = nullptr);
 
     // The operator's choice; Cancel until a button was pressed (closing the box is Cancel).
@@ -23,7 +23,7 @@ public:
     // Shows the dialog modally and returns the operator's choice.
     static QuitDialogResult Run(const QuitDialogSetup& setup, QWidget* parent);
 
-private:
+  private:
     void choose(QuitChoice choice);
 
     QuitChoice choice_ = QuitChoice::Cancel;

@@ -80,7 +80,9 @@ CMainFrame::CMainFrame(Program& program, Operator& op, const Clock& clock, QWidg
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::setQuitDialogRunner(QuitDialogRunner runner) { runQuitDialog_ = std::move(runner); }
+void CMainFrame::setQuitDialogRunner(QuitDialogRunner runner) {
+    runQuitDialog_ = std::move(runner);
+}
 
 int CMainFrame::create(const std::filesystem::path& workingFolder) {
     createMenus();

@@ -27,7 +27,7 @@ class gui_ToolWin;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr QSize kCreationSize{1024, 600};
     // A resize below this is answered by growing the frame back to at least this size.
     static constexpr QSize kMinimumSize{800, 600};
@@ -59,12 +59,12 @@ public:
     QToolBar* canvasToolBar() const { return canvasToolBar_; }
     QAction* exitAction() const { return exitAction_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void readMonitorMetrics();
     void createMenus();
     void createToolBars();

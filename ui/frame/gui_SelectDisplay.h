@@ -9,7 +9,7 @@ namespace tessaly {
 
 class gui_SelectDisplay : public QAbstractScrollArea {
     Q_OBJECT
-public:
+  public:
     static constexpr const char* kWindowName = "Sel Group";
 
     explicit gui_SelectDisplay(QWidget* parent = nullptr);

@@ -9,7 +9,7 @@ namespace tessaly {
 
 class gui_ToolWin : public QFrame {
     Q_OBJECT
-public:
+  public:
     static constexpr const char* kWindowName = "tool";
 
     explicit gui_ToolWin(QWidget* parent = nullptr);

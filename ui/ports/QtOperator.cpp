@@ -16,14 +16,14 @@ QString ToQString(std::string_view text) {
 
 QMessageBox::Icon ToQtIcon(MessageIcon icon) {
     switch (icon) {
-    case MessageIcon::Information:
-        return QMessageBox::Information;
-    case MessageIcon::Warning:
-        return QMessageBox::Warning;
-    case MessageIcon::Error:
-        return QMessageBox::Critical;
-    case MessageIcon::None:
-        break;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -48,7 +48,9 @@ void RunOnUiThread(Fn&& fn) {
 
 QtOperator::QtOperator(QWidget* parentWindow) : parent_(parentWindow) {}
 
-void QtOperator::setParentWindow(QWidget* parentWindow) { parent_ = parentWindow; }
+void QtOperator::setParentWindow(QWidget* parentWindow) {
+    parent_ = parentWindow;
+}
 
 void QtOperator::message(std::string_view text, std::string_view caption, MessageIcon icon) {
     const QString body = ToQString(text);

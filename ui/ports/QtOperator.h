@@ -14,7 +14,7 @@
 namespace tessaly {
 
 class QtOperator : public Operator {
-public:
+  public:
     explicit QtOperator(QWidget* parentWindow = nullptr);
 
     // The window the boxes are centred on and modal to (the main frame once it exists).
@@ -30,7 +30,7 @@ public:
 
     void heartbeat(int phase, int poll) override;
 
-private:
+  private:
     QPointer<QWidget> parent_;
 };
 

@@ -75,154 +75,154 @@ void Monitor(QPainter& p, QRectF r, const QColor& screen) {
 
 void Draw(QPainter& p, IconId id) {
     switch (id) {
-    case IconId::Copy:
-        Page(p, QRectF(1.5, 1.5, 8, 10), kPaper);
-        Page(p, QRectF(6.5, 4.5, 8, 10), QColor(220, 232, 255));
-        break;
-    case IconId::Paste:
-        p.setPen(QPen(kInk, 1.0));
-        p.setBrush(kAmber);
-        p.drawRect(QRectF(1.5, 2.5, 10, 12));
-        p.setBrush(QColor(120, 120, 120));
-        p.drawRect(QRectF(4.5, 1.5, 4, 2));
-        Page(p, QRectF(7.5, 6.5, 7, 8), kPaper);
-        break;
-    case IconId::PresetLoad:
-        p.setPen(QPen(kInk, 1.0));
-        p.setBrush(kAmber);
-        p.drawRect(QRectF(0.5, 6.5, 12, 8));
-        p.drawRect(QRectF(0.5, 4.5, 5, 2));
-        Arrow(p, QPointF(12, 9), QPointF(12, 2.5), kGreen);
-        break;
-    case IconId::PresetSave:
-        p.setPen(QPen(kInk, 1.0));
-        p.setBrush(kBlue);
-        p.drawRect(QRectF(1.5, 1.5, 13, 13));
-        p.setBrush(kPaper);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));
-        p.setBrush(QColor(200, 200, 200));
-        p.drawRect(QRectF(3.5, 9.5, 9, 5));
-        break;
-    case IconId::AlignLeft:
-        AlignBars(p, true, 0);
-        break;
-    case IconId::AlignCenter:
-        AlignBars(p, true, 1);
-        break;
-    case IconId::AlignRight:
-        AlignBars(p, true, 2);
-        break;
-    case IconId::AlignTop:
-        AlignBars(p, false, 0);
-        break;
-    case IconId::AlignBottom:
-        AlignBars(p, false, 2);
-        break;
-    case IconId::Undo: {
-        p.setPen(QPen(kBlue, 2.0, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(3, 4, 10, 9), 90 * 16, -240 * 16);
-        QPainterPath head;
-        head.moveTo(1, 6);
-        head.lineTo(7, 2);
-        head.lineTo(7, 10);
-        head.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(kBlue);
-        p.drawPath(head);
-        break;
-    }
-    case IconId::CanvasCommand:
-        // A dashed frame with a cross: a canvas action that has no command of its own yet.
-        p.setPen(QPen(kInk, 1.0, Qt::DashLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(1.5, 1.5, 13, 13));
-        p.setPen(QPen(kBlue, 2.0));
-        p.drawLine(QPointF(8, 4), QPointF(8, 12));
-        p.drawLine(QPointF(4, 8), QPointF(12, 8));
-        break;
-    case IconId::UpdateToModule:
-        p.setPen(QPen(kInk, 1.0));
-        p.setBrush(QColor(90, 90, 90));
-        p.drawRect(QRectF(1.5, 10.5, 13, 4));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
-        p.drawRect(QRectF(3, 12, 2, 1));
-        Arrow(p, QPointF(8, 1), QPointF(8, 7.5), kGreen);
-        break;
-    case IconId::OneToOne:
-        // "1:1" drawn with strokes, so it never depends on a font.
-        p.setPen(QPen(kInk, 2.0, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(QPointF(3, 3), QPointF(3, 13));
-        p.drawLine(QPointF(13, 3), QPointF(13, 13));
-        p.setPen(QPen(kInk, 1.0));
-        p.drawLine(QPointF(1, 5), QPointF(3, 3));
-        p.drawLine(QPointF(11, 5), QPointF(13, 3));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kInk);
-        p.drawRect(QRectF(7, 5, 2, 2));
-        p.drawRect(QRectF(7, 10, 2, 2));
-        break;
-    case IconId::About:
-        p.setPen(QPen(kBlue.darker(130), 1.0));
-        p.setBrush(kBlue);
-        p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kPaper);
-        p.drawRect(QRectF(7, 3, 2, 2));
-        p.drawRect(QRectF(7, 6.5, 2, 6.5));
-        break;
-    case IconId::DisplayOverview:
-        Monitor(p, QRectF(0.5, 1.5, 7, 5), QColor(60, 60, 60));
-        Monitor(p, QRectF(8.5, 1.5, 7, 5), QColor(60, 60, 60));
-        Monitor(p, QRectF(0.5, 8.5, 7, 5), QColor(60, 60, 60));
-        Monitor(p, QRectF(8.5, 8.5, 7, 5), QColor(240, 210, 40));
-        break;
-    case IconId::CanvasToolA:
-        // A 2 x 2 grid.
-        p.setPen(QPen(kInk, 1.0));
-        p.setBrush(QColor(220, 232, 255));
-        p.drawRect(QRectF(1.5, 1.5, 6, 6));
-        p.drawRect(QRectF(8.5, 1.5, 6, 6));
-        p.drawRect(QRectF(1.5, 8.5, 6, 6));
-        p.drawRect(QRectF(8.5, 8.5, 6, 6));
-        break;
-    case IconId::CanvasToolB:
-        // One window filling its frame.
-        p.setPen(QPen(kInk, 1.0));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(0.5, 0.5, 15, 15));
-        p.setBrush(QColor(220, 232, 255));
-        p.drawRect(QRectF(2.5, 2.5, 11, 11));
-        Arrow(p, QPointF(6, 10), QPointF(11, 5), kBlue);
-        break;
-    case IconId::ModuleStatus:
-        Monitor(p, QRectF(1.5, 2.5, 13, 9), QColor(20, 20, 20));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
-        p.drawRect(QRectF(3, 4, 5, 3));
-        p.setBrush(kBlue);
-        p.drawRect(QRectF(8, 4, 5, 3));
-        p.setBrush(kAmber);
-        p.drawRect(QRectF(3, 7, 10, 3));
-        p.setBrush(kInk);
-        p.drawRect(QRectF(6, 12, 4, 2));
-        p.drawRect(QRectF(4, 14, 8, 1));
-        break;
-    case IconId::Program:
-        Monitor(p, QRectF(0.5, 1.5, 15, 11), QColor(20, 20, 20));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
-        p.drawRect(QRectF(2, 3, 6, 4));
-        p.setBrush(kBlue);
-        p.drawRect(QRectF(8, 3, 6, 4));
-        p.setBrush(kRed);
-        p.drawRect(QRectF(2, 7, 6, 4));
-        p.setBrush(kAmber);
-        p.drawRect(QRectF(8, 7, 6, 4));
-        p.setBrush(kInk);
-        p.drawRect(QRectF(5, 13, 6, 2));
-        break;
+        case IconId::Copy:
+            Page(p, QRectF(1.5, 1.5, 8, 10), kPaper);
+            Page(p, QRectF(6.5, 4.5, 8, 10), QColor(220, 232, 255));
+            break;
+        case IconId::Paste:
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(kAmber);
+            p.drawRect(QRectF(1.5, 2.5, 10, 12));
+            p.setBrush(QColor(120, 120, 120));
+            p.drawRect(QRectF(4.5, 1.5, 4, 2));
+            Page(p, QRectF(7.5, 6.5, 7, 8), kPaper);
+            break;
+        case IconId::PresetLoad:
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(kAmber);
+            p.drawRect(QRectF(0.5, 6.5, 12, 8));
+            p.drawRect(QRectF(0.5, 4.5, 5, 2));
+            Arrow(p, QPointF(12, 9), QPointF(12, 2.5), kGreen);
+            break;
+        case IconId::PresetSave:
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(kBlue);
+            p.drawRect(QRectF(1.5, 1.5, 13, 13));
+            p.setBrush(kPaper);
+            p.drawRect(QRectF(4.5, 1.5, 7, 5));
+            p.setBrush(QColor(200, 200, 200));
+            p.drawRect(QRectF(3.5, 9.5, 9, 5));
+            break;
+        case IconId::AlignLeft:
+            AlignBars(p, true, 0);
+            break;
+        case IconId::AlignCenter:
+            AlignBars(p, true, 1);
+            break;
+        case IconId::AlignRight:
+            AlignBars(p, true, 2);
+            break;
+        case IconId::AlignTop:
+            AlignBars(p, false, 0);
+            break;
+        case IconId::AlignBottom:
+            AlignBars(p, false, 2);
+            break;
+        case IconId::Undo: {
+            p.setPen(QPen(kBlue, 2.0, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(3, 4, 10, 9), 90 * 16, -240 * 16);
+            QPainterPath head;
+            head.moveTo(1, 6);
+            head.lineTo(7, 2);
+            head.lineTo(7, 10);
+            head.closeSubpath();
+            p.setPen(Qt::NoPen);
+            p.setBrush(kBlue);
+            p.drawPath(head);
+            break;
+        }
+        case IconId::CanvasCommand:
+            // A dashed frame with a cross: a canvas action that has no command of its own yet.
+            p.setPen(QPen(kInk, 1.0, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(1.5, 1.5, 13, 13));
+            p.setPen(QPen(kBlue, 2.0));
+            p.drawLine(QPointF(8, 4), QPointF(8, 12));
+            p.drawLine(QPointF(4, 8), QPointF(12, 8));
+            break;
+        case IconId::UpdateToModule:
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(QColor(90, 90, 90));
+            p.drawRect(QRectF(1.5, 10.5, 13, 4));
+            p.setPen(Qt::NoPen);
+            p.setBrush(kGreen);
+            p.drawRect(QRectF(3, 12, 2, 1));
+            Arrow(p, QPointF(8, 1), QPointF(8, 7.5), kGreen);
+            break;
+        case IconId::OneToOne:
+            // "1:1" drawn with strokes, so it never depends on a font.
+            p.setPen(QPen(kInk, 2.0, Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(QPointF(3, 3), QPointF(3, 13));
+            p.drawLine(QPointF(13, 3), QPointF(13, 13));
+            p.setPen(QPen(kInk, 1.0));
+            p.drawLine(QPointF(1, 5), QPointF(3, 3));
+            p.drawLine(QPointF(11, 5), QPointF(13, 3));
+            p.setPen(Qt::NoPen);
+            p.setBrush(kInk);
+            p.drawRect(QRectF(7, 5, 2, 2));
+            p.drawRect(QRectF(7, 10, 2, 2));
+            break;
+        case IconId::About:
+            p.setPen(QPen(kBlue.darker(130), 1.0));
+            p.setBrush(kBlue);
+            p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+            p.setPen(Qt::NoPen);
+            p.setBrush(kPaper);
+            p.drawRect(QRectF(7, 3, 2, 2));
+            p.drawRect(QRectF(7, 6.5, 2, 6.5));
+            break;
+        case IconId::DisplayOverview:
+            Monitor(p, QRectF(0.5, 1.5, 7, 5), QColor(60, 60, 60));
+            Monitor(p, QRectF(8.5, 1.5, 7, 5), QColor(60, 60, 60));
+            Monitor(p, QRectF(0.5, 8.5, 7, 5), QColor(60, 60, 60));
+            Monitor(p, QRectF(8.5, 8.5, 7, 5), QColor(240, 210, 40));
+            break;
+        case IconId::CanvasToolA:
+            // A 2 x 2 grid.
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(QColor(220, 232, 255));
+            p.drawRect(QRectF(1.5, 1.5, 6, 6));
+            p.drawRect(QRectF(8.5, 1.5, 6, 6));
+            p.drawRect(QRectF(1.5, 8.5, 6, 6));
+            p.drawRect(QRectF(8.5, 8.5, 6, 6));
+            break;
+        case IconId::CanvasToolB:
+            // One window filling its frame.
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(0.5, 0.5, 15, 15));
+            p.setBrush(QColor(220, 232, 255));
+            p.drawRect(QRectF(2.5, 2.5, 11, 11));
+            Arrow(p, QPointF(6, 10), QPointF(11, 5), kBlue);
+            break;
+        case IconId::ModuleStatus:
+            Monitor(p, QRectF(1.5, 2.5, 13, 9), QColor(20, 20, 20));
+            p.setPen(Qt::NoPen);
+            p.setBrush(kGreen);
+            p.drawRect(QRectF(3, 4, 5, 3));
+            p.setBrush(kBlue);
+            p.drawRect(QRectF(8, 4, 5, 3));
+            p.setBrush(kAmber);
+            p.drawRect(QRectF(3, 7, 10, 3));
+            p.setBrush(kInk);
+            p.drawRect(QRectF(6, 12, 4, 2));
+            p.drawRect(QRectF(4, 14, 8, 1));
+            break;
+        case IconId::Program:
+            Monitor(p, QRectF(0.5, 1.5, 15, 11), QColor(20, 20, 20));
+            p.setPen(Qt::NoPen);
+            p.setBrush(kGreen);
+            p.drawRect(QRectF(2, 3, 6, 4));
+            p.setBrush(kBlue);
+            p.drawRect(QRectF(8, 3, 6, 4));
+            p.setBrush(kRed);
+            p.drawRect(QRectF(2, 7, 6, 4));
+            p.setBrush(kAmber);
+            p.drawRect(QRectF(8, 7, 6, 4));
+            p.setBrush(kInk);
+            p.drawRect(QRectF(5, 13, 6, 2));
+            break;
     }
 }
 

@@ -17,15 +17,15 @@ enum class IconId {
     AlignTop,
     AlignBottom,
     Undo,
-    CanvasCommand,   // the first tool bar's canvas button
+    CanvasCommand,  // the first tool bar's canvas button
     UpdateToModule,
     OneToOne,
     About,
     DisplayOverview,
-    CanvasToolA,     // the second tool bar's two canvas buttons
+    CanvasToolA,  // the second tool bar's two canvas buttons
     CanvasToolB,
-    ModuleStatus,    // the status bar's icon pane
-    Program,         // the window icon
+    ModuleStatus,  // the status bar's icon pane
+    Program,       // the window icon
 };
 
 QIcon MakeIcon(IconId id);

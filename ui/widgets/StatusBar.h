@@ -14,7 +14,7 @@ namespace tessaly {
 
 class StatusBar : public QStatusBar {
     Q_OBJECT
-public:
+  public:
     enum Pane { MessagePane = 0, IconPane, CapsLockPane, NumLockPane, ScrollLockPane, PaneCount };
 
     explicit StatusBar(QWidget* parent = nullptr);
@@ -26,7 +26,7 @@ public:
     bool paneHasIcon(int pane) const;
     QLabel* paneWidget(int pane) const;
 
-private:
+  private:
     void fitPaneWidth(int pane);
 
     std::array<QString, PaneCount> texts_;
