@@ -57,7 +57,8 @@ long Link::Send_Packet(std::size_t length, const ConnectionKey& key) {
 }
 
 int Link::Check_Return(const ConnectionKey& key, bool drainAfter, std::uint16_t* valueOut) {
-    std::array<Byte, frame::kReplySize> reply{};
+    std::array<Byte, frame::kReplySize>& reply = lastReply_;
+    reply.fill(0);
     if (valueOut != nullptr) *valueOut = 0;
     heartbeat(0, 0);
     const int slotIndex = key.slot();

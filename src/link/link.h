@@ -82,6 +82,8 @@ public:
     // valueOut), else the signed status byte, 0 when no reply came or the slot is down.
     // Heartbeat (0, poll) per poll, (1, 0) after a wait of more than 50 polls.
     int Check_Return(const ConnectionKey& key, bool drainAfter, std::uint16_t* valueOut = nullptr);
+    // The reply bytes the last Check_Return judged (zeros where nothing arrived).
+    const std::array<Byte, frame::kReplySize>& lastReply() const { return lastReply_; }
 
     // Reads `length` bytes of a unit's status block (command 0x00, address 0) into
     // destination. True when exactly `length` bytes arrived.
@@ -178,6 +180,7 @@ private:
     int readBlockData(int slot, Bytes dst, LinkTiming::Duration idlePoll, int idlePolls, bool honourAbort);
 
     LinkTiming timing_;
+    std::array<Byte, frame::kReplySize> lastReply_{};
     ConnectionTable table_;
     LinkBuffer buffer_;
     DebugLog log_;

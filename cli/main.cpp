@@ -1,0 +1,105 @@
+// tessaly-cli: the core's module operations without a window.
+//
+//   tessaly-cli [--workdir DIR] [--yes] COMMAND ...
+//
+// Results go to stdout, the operator's messages and progress texts to stderr. Exit status:
+// 0 success, 1 the operation failed, 2 usage.
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/commands.h"
+
+namespace tessaly::cli {
+namespace {
+
+const std::array<Subcommand, 2> kSubcommands{{
+    {"logview", "[--port 4480] [--address 127.0.0.1] [--once]",
+     "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
+     &runLogview},
+    {"raw",
+     "ADDR [--port 2009] [--unit N | --controller] [--log HOST:PORT]\n"
+     "          (--command CODE [--data HEX] [--input N]\n"
+     "           | --read-device ID --address A --length N\n"
+     "           | --write-device ID --address A --hex HEX\n"
+     "           | --machine-io LENGTH)",
+     "one module command, a device memory block transfer or a status block read; prints the judged reply",
+     &runRaw},
+}};
+
+void printHelp(std::ostream& out) {
+    out << "usage: tessaly-cli [--workdir DIR] [--yes] COMMAND ...\n\n"
+           "  --workdir DIR  work in DIR (the program's working folder)\n"
+           "  --yes          answer the operator's questions with Yes (default: the safe answer)\n"
+           "  --help         this text\n\ncommands:\n";
+    for (const Subcommand& s : kSubcommands) {
+        out << "  " << s.name << ' ' << s.usage << "\n      " << s.summary << '\n';
+    }
+    out << "\nexit status: 0 success, 1 the operation failed, 2 usage\n";
+}
+
+int run(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool yes = false;
+    std::filesystem::path workdir;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            printHelp(std::cout);
+            return kExitOk;
+        } else if (a == "--yes") {
+            yes = true;
+        } else if (a == "--workdir") {
+            if (i + 1 >= args.size()) {
+                std::cerr << "missing value for --workdir\n";
+                return kExitUsage;
+            }
+            workdir = args[++i];
+        } else if (a.rfind("--workdir=", 0) == 0) {
+            workdir = a.substr(std::strlen("--workdir="));
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size()) {
+        printHelp(std::cerr);
+        return kExitUsage;
+    }
+    const std::string command = args[i];
+    const std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+
+    for (const Subcommand& s : kSubcommands) {
+        if (command != s.name) continue;
+        for (const std::string& a : rest) {
+            if (a == "--help" || a == "-h") {
+                std::cout << "usage: tessaly-cli " << s.name << ' ' << s.usage << "\n  " << s.summary << '\n';
+                return kExitOk;
+            }
+        }
+        if (!workdir.empty()) {
+            std::error_code ec;
+            std::filesystem::current_path(workdir, ec);
+            if (ec) {
+                std::cerr << "cannot change into " << workdir.string() << ": " << ec.message() << '\n';
+                return kExitFailed;
+            }
+        }
+        CliOperator op(yes);
+        CliContext ctx{op, yes, workdir};
+        return s.run(ctx, rest);
+    }
+    std::cerr << "unknown command: " << command << '\n';
+    printHelp(std::cerr);
+    return kExitUsage;
+}
+
+}  // namespace
+}  // namespace tessaly::cli
+
+int main(int argc, char** argv) { return tessaly::cli::run(argc, argv); }
