@@ -52,6 +52,7 @@ public:
     Link& operator=(const Link&) = delete;
 
     ConnectionTable& connections() { return table_; }
+    const ConnectionTable& connections() const { return table_; }
     LinkBuffer& buffer() { return buffer_; }
     DebugLog& debugLog() { return log_; }
     const LinkTiming& timing() const { return timing_; }

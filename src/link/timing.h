@@ -49,6 +49,8 @@ struct LinkTiming {
     Duration storeStatePause{500};    // store-latest-state (0x15) to a device byte other than 0
     Duration closeWriteOutPause{100};  // after the 0x23 closing command
     Duration boardVersionWait{1000};   // the 4-byte version word after its reply
+    Duration rebootPause{100};         // after each connection's reboot command
+    Duration rebootSettle{1000};       // after the last reboot command, before the sockets close
 
     // Short bounds for tests: same poll counts, polls of a millisecond.
     static LinkTiming fast() {
@@ -64,6 +66,8 @@ struct LinkTiming {
         t.connectSettle = Duration{0};
         t.storeStatePause = Duration{1};
         t.closeWriteOutPause = Duration{1};
+        t.rebootPause = Duration{1};
+        t.rebootSettle = Duration{1};
         return t;
     }
 };

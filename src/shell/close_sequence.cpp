@@ -1,6 +1,7 @@
 #include "shell/close_sequence.h"
 
 #include <system_error>
+#include <thread>
 
 namespace tessaly {
 
@@ -19,20 +20,49 @@ void SaveSystemFilesLocally(const Program& program) {
     }
 }
 
+bool AnyConnectionUp(const Program& program) {
+    const ConnectionTable& table = program.link.connections();
+    for (int slot = 0; slot < ConnectionTable::kSlots; ++slot) {
+        if (table.connected(slot)) return true;
+    }
+    return false;
+}
+
+// Every connection the modules use is up (and there is at least one).
+bool EveryModuleConnectionUp(const Program& program) {
+    const ConnectionTable& table = program.link.connections();
+    if (program.modules.count() == 0) return false;
+    for (int i = 0; i < program.modules.count(); ++i) {
+        if (!table.connected(program.modules.at(i).slot())) return false;
+    }
+    return true;
+}
+
+// The bare reboot command (0xFF to device 0xFF, no reply awaited) on every connection that is up,
+// with a pause after each and a longer one at the end.
+void RebootModules(Program& program) {
+    Link& link = program.link;
+    for (int slot = 0; slot < ConnectionTable::kSlots; ++slot) {
+        if (!link.connections().connected(slot)) continue;
+        link.Send_Reboot(ConnectionKey::forUnit(slot, 0));
+        std::this_thread::sleep_for(link.timing().rebootPause);
+    }
+    std::this_thread::sleep_for(link.timing().rebootSettle);
+}
+
 }  // namespace
 
 QuitDialogSetup PrepareQuitDialog(const Program& program) {
     QuitDialogSetup setup;
-    setup.rebootEnabled = false;
+    setup.rebootEnabled = EveryModuleConnectionUp(program);
     setup.saveConfigToFlash = program.settings.saveConfigOnQuit();
     setup.saveThemeToFlash = program.settings.saveThemeOnQuit();
     return setup;
 }
 
 CloseOutcome RunCloseSequence(Program& program, Operator& op, const QuitDialogRunner& runQuitDialog) {
-    const bool anyConnectionUp = false;
     QuitDialogResult result;
-    if (!anyConnectionUp && !program.settings.offlineMode()) {
+    if (!AnyConnectionUp(program) && !program.settings.offlineMode()) {
         result.choice = QuitChoice::QuitWithoutSave;
     } else {
         result = runQuitDialog(PrepareQuitDialog(program));
@@ -51,7 +81,11 @@ CloseOutcome RunCloseSequence(Program& program, Operator& op, const QuitDialogRu
 
     if (result.choice == QuitChoice::RebootModules) {
         if (!op.question(kRebootQuestion, kRebootCaption, QuestionButtons::YesNo)) return CloseOutcome::KeepRunning;
+        RebootModules(program);
     }
+
+    program.link.connections().closeAll();
+    program.link.debugLog().close();
     return CloseOutcome::DestroyWindow;
 }
 

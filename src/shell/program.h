@@ -12,6 +12,7 @@
 #include "layout/display_layout.h"
 #include "layout/module_record.h"
 #include "layout/undo_stack.h"
+#include "link/link.h"
 #include "settings/gui_settings.h"
 
 namespace tessaly {
@@ -24,7 +25,17 @@ struct MonitorMetrics {
     int count = 0;
 };
 
+// Where start-up looks for the debug viewer: the local machine's port 4480 unless told otherwise.
+struct DebugViewerAddress {
+    std::string address{kDebugViewerAddress};
+    std::uint16_t port = kDebugViewerPort;
+};
+
 struct Program {
+    explicit Program(LinkOptions linkOptions = {}) : link(linkOptions) {}
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
     // The working folder, read once at start-up; every path of the program is built from it.
     std::filesystem::path workingFolder;
     // The sub-folder of "eModuleSave" where module files are mirrored: "a_online" after start-up,
@@ -32,6 +43,10 @@ struct Program {
     std::string modeFolder;
 
     GuiSettings settings;
+
+    // The connection table, the exchange buffer and the debug log channel.
+    Link link;
+    DebugViewerAddress debugViewer;
 
     // Up to 200 units in module search order, and the displays they form.
     ModuleTable modules;

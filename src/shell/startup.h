@@ -22,8 +22,8 @@ inline constexpr std::string_view kSpecialModeMarker = "IntoDefaultMode.txt";
 
 enum class StartupStep { Continue, Abort };
 
-// Notes the start time, empties the module and display tables and allocates the picture
-// work buffer, before any module is loaded.
+// Starts the debug log channel (silent when no viewer listens), notes the start time, empties
+// the module and display tables and allocates the picture work buffer, before any module is loaded.
 void InitialiseProgramState(Program& program, const Clock& clock);
 
 // The working folder checks, in order: "eModuleSave/default" must exist (else the message and

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "shell/close_sequence.h"
+#include "sim/virtual_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 
@@ -117,6 +118,58 @@ TEST_F(CloseFixture, DecliningTheRebootKeepsTheProgramRunning) {
     EXPECT_EQ(op.questions[0].caption, "Warnning");
     // The settings record is written whatever the choice, before the reboot question.
     EXPECT_TRUE(fs::exists(dir.path() / "QX_GUI.set"));
+}
+
+}  // namespace
+}  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// A module that is up: the quit dialog is shown online, the reboot button is enabled only while
+// every module's connection is up, and "Reboot Modules" sends the bare reboot command.
+TEST(CloseSequenceOnline, RebootReachesTheModuleAndEveryConnectionIsClosed) {
+    sim::VirtualModule module({"127.0.0.2", 0, 2});
+    module.start();
+    TempDir dir;
+    LinkOptions options;
+    options.timing = LinkTiming::fast();
+    options.modulePort = module.port();
+    Program program(options);
+    program.workingFolder = dir.path();
+    program.modeFolder = "a_online";
+    for (int unit : {0, 1}) {
+        auto m = std::make_unique<ModuleRecord>();
+        m->key = ConnectionKey::forUnit(0, unit);
+        ASSERT_TRUE(program.modules.add(std::move(m)));
+    }
+    ASSERT_EQ(program.link.Connect_Module(0, "127.0.0.2"), 1);
+
+    EXPECT_TRUE(PrepareQuitDialog(program).rebootEnabled);
+    ScriptedOperator op;
+    op.answers = {true};
+    int shown = 0;
+    auto runner = [&](const QuitDialogSetup& setup) {
+        ++shown;
+        EXPECT_TRUE(setup.rebootEnabled);
+        return QuitDialogResult{QuitChoice::RebootModules, false, false};
+    };
+    EXPECT_EQ(RunCloseSequence(program, op, runner), CloseOutcome::DestroyWindow);
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(module.waitForRequests(1, std::chrono::seconds(5)));
+    const auto requests = module.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].device, 0xFF);
+    EXPECT_EQ(requests[0].command, 0xFF);
+    EXPECT_FALSE(requests[0].status.has_value());  // never answered
+    EXPECT_FALSE(program.link.connections().connected(0));
+    // "Reboot Modules" saves like "Quit and save" before it asks.
+    EXPECT_TRUE(fs::exists(dir.path() / "eModuleSave/a_online/SM_01_1/_G_L_O_B_A_L_.sys"));
+
+    // With one module's connection down the reboot button is disabled.
+    program.modules.at(1).key = ConnectionKey::forUnit(1, 0);
+    ASSERT_EQ(program.link.Connect_Module(0, "127.0.0.2"), 1);
+    EXPECT_FALSE(PrepareQuitDialog(program).rebootEnabled);
 }
 
 }  // namespace
