@@ -92,7 +92,13 @@ int ConnectionSlot::take(Bytes dst) {
     const int w = writePos_.load(std::memory_order_acquire);
     const int r = readPos_.load(std::memory_order_relaxed);
     const int avail = w >= r ? w - r : w - r + kRingSize;
-    if (avail == 0) return connected() ? 0 : -1;
+    if (avail == 0) {
+        if (connected()) return 0;
+        // Down: the worker may have stored its last bytes after writePos was loaded above and
+        // before it marked the slot down; they are taken, not lost.
+        if (waiting() == 0) return -1;
+        return take(dst);
+    }
     const int n = std::min(avail, static_cast<int>(dst.size()));
     const int first = std::min(n, kRingSize - r);
     std::copy_n(ring_.begin() + r, first, dst.begin());

@@ -63,8 +63,11 @@ int Link::Check_Return(const ConnectionKey& key, bool drainAfter, std::uint16_t*
     heartbeat(0, 0);
     const int slotIndex = key.slot();
     // Only a TCP connection can answer; anything else has no reply to wait for.
-    if (key.linkType() != ConnectionKey::kLinkTcp || !table_.connected(slotIndex)) return 0;
+    if (key.linkType() != ConnectionKey::kLinkTcp || !table_.validSlot(slotIndex)) return 0;
     ConnectionSlot& slot = table_.slot(slotIndex);
+    // A module may answer and close at once (a drop, a restart): a reply that arrived before
+    // the close is still in the ring and is judged; only a down slot with nothing left yields 0.
+    if (!slot.connected() && slot.waiting() == 0) return 0;
 
     buffer_.abortRequested.store(false, std::memory_order_release);
     int polls = 0;
@@ -193,7 +196,10 @@ int Link::ReadWrite_Device(bool write, int flag, const ConnectionKey& key, int b
     const std::size_t n = Build_Packet(0x01, device, parameter, sub.size(), sub);
     Send_Packet(n, key);
     buffer_.packet.fill(0);
-    if (key.linkType() != ConnectionKey::kLinkTcp || !table_.connected(slotIndex)) return 0;
+    if (key.linkType() != ConnectionKey::kLinkTcp || !table_.validSlot(slotIndex)) return 0;
+    // As for a reply: what arrived before the module closed is still read (the header phase
+    // ends when the slot is down and the ring is empty).
+    if (!table_.connected(slotIndex) && table_.slot(slotIndex).waiting() == 0) return 0;
 
     const auto [have, polls] = readBlockHeader(slotIndex, frame::kBlockReplyHeaderSize);
     const bool headerComplete = have == static_cast<int>(frame::kBlockReplyHeaderSize);
