@@ -1,0 +1,264 @@
+#include "settings/system_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+#include <stdexcept>
+
+namespace tessaly {
+
+using namespace system_file;
+
+namespace {
+
+constexpr std::array<const char*, kVideoFormatTagsInTable> kVideoFormatTexts{
+    "No Video", "SDI60",    "SDI50",    "NTSC",    "PAL",     "1080i@60", "1080i@50",
+    "1080p@30", "1080p@25", "720P@60",  "720P@50", "720P@30", "720P@25"};
+constexpr std::array<const char*, kWssTagCount> kWssTexts{"No WSS/AFD Info", "WSS 16:9", "WSS 4:3"};
+constexpr std::array<const char*, kAudioAlarmTagCount> kAudioAlarmTexts{"Loss of Audio", "Audio High", "Audio Low",
+                                                                        "Audio Out of Phase", "Audio Mono"};
+constexpr std::array<const char*, kAspectRatioTagCount> kAspectRatioTexts{
+    "Undefined", "Reserved", "16:9,Top", "14:9,Top", ">16:9",     "Reserved",  "Reserved", "Reserved",
+    "4:3",       "4:3",      "16:9",     "14:9",     "Reserved",  "4:3-14:9",  "16:9-14:9", "16:9-4:3",
+    "Undefined", "Reserved", "16:9",     "14:9",     ">16:9",     "Reserved",  "Reserved", "Reserved",
+    "16:9",      "4:3",      "16:9",     "14:9",     "Reserved",  "4:3-14:9",  "16:9-14:9", "16:9-4:3"};
+constexpr std::array<std::uint8_t, kGpiCount> kGpiCodeValues{0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED};
+
+constexpr std::string_view kOldNoVideoText = "Lost Of Video";
+constexpr std::string_view kOldNoWssText = "No WSS Info";
+
+void writeNumberedTag(Bytes file, std::size_t entry, const TagEntry& tag) {
+    setLe16(file, entry + kNumberedTagNumber, tag.number);
+    setLe16(file, entry + kNumberedTagNumber + 2, 0);
+    setLe32(file, entry + kNumberedTagTextColour, tag.textColour);
+    setLe32(file, entry + kNumberedTagBackground, tag.background);
+    setFixedText(file, entry + kNumberedTagText, kNumberedTagTextSize, tag.text);
+}
+
+void writePlainTag(Bytes file, std::size_t entry, const TagEntry& tag) {
+    setLe32(file, entry + kPlainTagTextColour, tag.textColour);
+    setLe32(file, entry + kPlainTagBackground, tag.background);
+    setFixedText(file, entry + kPlainTagText, plainTagTextRoom(entry), tag.text);
+}
+
+void setDefaultTally(Bytes file) {
+    for (int t = 0; t < kTallyColourCount; ++t) {
+        setLe32(file, tallyColour(t), kDefaultTallyColours[static_cast<std::size_t>(t)]);
+    }
+    std::copy(kDefaultGpiTallyAssignment.begin(), kDefaultGpiTallyAssignment.end(),
+              file.begin() + static_cast<std::ptrdiff_t>(kGpiTallyAssignment));
+}
+
+void setFrame(Bytes file) {
+    setLe16(file, kTotalLength, static_cast<std::uint16_t>(kSize));
+    setLe16(file, kLengthComplement, kLengthComplementValue);
+    setLe16(file, kHeaderSize, kHeaderSizeValue);
+}
+
+void requireRecord(ConstBytes file) {
+    if (file.size() < kSize) throw std::invalid_argument("system file shorter than 7712 bytes");
+}
+
+}  // namespace
+
+// ---- SystemFile -----------------------------------------------------------------------------
+
+SystemFile::SystemFile() { NewSystemFile(bytes); }
+
+SystemFile SystemFile::fromBytes(ConstBytes data) {
+    SystemFile f;
+    f.bytes.fill(0);
+    std::copy_n(data.begin(), std::min(data.size(), kSize), f.bytes.begin());
+    return f;
+}
+
+int SystemFile::gpiIndex(int gpi) {
+    if (gpi < 0 || gpi >= kGpiCount) throw std::out_of_range("GPI number");
+    return gpi;
+}
+
+int SystemFile::tallyIndex(int tally) {
+    if (tally < 0 || tally >= kTallyColourCount) throw std::out_of_range("tally number");
+    return tally;
+}
+
+int SystemFile::videoTagIndex(int tag) {
+    if (tag < 0 || tag >= kVideoFormatTagCount) throw std::out_of_range("video format tag");
+    return tag;
+}
+
+SystemFile::CounterPreset SystemFile::gpiCounterPreset(int preset) const {
+    const std::size_t off = kGpiCounterPresets + 3 * static_cast<std::size_t>(gpiIndex(preset));
+    return {bytes[off], bytes[off + 1], bytes[off + 2]};
+}
+
+void SystemFile::setGpiCounterPreset(int preset, const CounterPreset& p) {
+    const std::size_t off = kGpiCounterPresets + 3 * static_cast<std::size_t>(gpiIndex(preset));
+    bytes[off] = p.hours;
+    bytes[off + 1] = p.minutes;
+    bytes[off + 2] = p.seconds;
+}
+
+std::string SystemFile::gpiLoadFileName(int gpi) const {
+    return fixedText(span(), system_file::gpiLoadFileName(gpiIndex(gpi)), kGpiLoadFileNameSize);
+}
+
+void SystemFile::setGpiLoadFileName(int gpi, std::string_view name) {
+    setFixedText(span(), system_file::gpiLoadFileName(gpiIndex(gpi)), kGpiLoadFileNameSize, name);
+}
+
+std::string SystemFile::gpiAsciiCommand(int gpi) const {
+    return fixedText(span(), system_file::gpiAsciiCommand(gpiIndex(gpi)), kGpiAsciiCommandSize);
+}
+
+void SystemFile::setGpiAsciiCommand(int gpi, std::string_view text) {
+    setFixedText(span(), system_file::gpiAsciiCommand(gpiIndex(gpi)), kGpiAsciiCommandSize, text);
+}
+
+TagEntry SystemFile::numberedTag(std::size_t entry) const {
+    return {le16(span(), entry + kNumberedTagNumber), le32(span(), entry + kNumberedTagTextColour),
+            le32(span(), entry + kNumberedTagBackground),
+            fixedText(span(), entry + kNumberedTagText, kNumberedTagTextSize)};
+}
+
+void SystemFile::setNumberedTag(std::size_t entry, const TagEntry& tag) { writeNumberedTag(span(), entry, tag); }
+
+TagEntry SystemFile::plainTag(std::size_t entry) const {
+    return {0, le32(span(), entry + kPlainTagTextColour), le32(span(), entry + kPlainTagBackground),
+            fixedText(span(), entry + kPlainTagText, plainTagTextRoom(entry))};
+}
+
+void SystemFile::setPlainTag(std::size_t entry, const TagEntry& tag) { writePlainTag(span(), entry, tag); }
+
+TagEntry SystemFile::wssTag(int tag) const {
+    if (tag < 0 || tag >= kWssTagCount) throw std::out_of_range("WSS tag");
+    return plainTag(system_file::wssTag(tag));
+}
+
+TagEntry SystemFile::audioAlarmTag(int tag) const {
+    if (tag < 0 || tag >= kAudioAlarmTagCount) throw std::out_of_range("audio alarm tag");
+    return plainTag(system_file::audioAlarmTag(tag));
+}
+
+TagEntry SystemFile::aspectRatioTag(int code) const {
+    if (code < 0 || code >= kAspectRatioTagCount) throw std::out_of_range("aspect ratio code");
+    return plainTag(system_file::aspectRatioTag(code));
+}
+
+// ---- Record operations ----------------------------------------------------------------------
+
+void NewSystemFile(Bytes file) {
+    requireRecord(file);
+    std::fill_n(file.begin(), kSize, Byte{0});
+    setFrame(file);
+    setFixedText(file, kFileName, kFileNameSize, kSystemFileName);
+
+    const auto setIp = [&](std::size_t off, Ipv4 a) { std::copy(a.begin(), a.end(), file.begin() + static_cast<std::ptrdiff_t>(off)); };
+    setIp(kUnitAddress, {192, 168, 1, 21});
+    setIp(kGateway, {0, 0, 0, 0});
+    setIp(kSubnetMask, {255, 255, 255, 0});
+    setIp(kTimeServerAddress, {0, 0, 0, 0});
+    setLe32(file, kControlBoardBaudRate, 9600);
+    file[kGpiTallyMask] = 0xFF;
+
+    for (int t = 0; t < kVideoFormatTagsInTable; ++t) {
+        writeNumberedTag(file, videoFormatTag(t),
+                         {static_cast<std::uint16_t>(t), kWhite, t == 0 ? kRed : kVideoFormatBackground,
+                          kVideoFormatTexts[static_cast<std::size_t>(t)]});
+    }
+    // Tags 13 and 14 were added behind the table; they take the colours of the other formats.
+    writeNumberedTag(file, kVideoFormatTag13, {13, kWhite, kVideoFormatBackground, "1080i@24sF"});
+    writeNumberedTag(file, kVideoFormatTag14, {14, kWhite, kVideoFormatBackground, "720P@24"});
+    writeNumberedTag(file, kVideoFrozenTag, {0, kWhite, kRed, "Video Frozen"});
+    writeNumberedTag(file, kVideoBlackTag, {0, kWhite, kRed, "Video Black"});
+    writeNumberedTag(file, kTemperatureHighTag, {0, kWhite, kRed, "TP Hi"});
+    writeNumberedTag(file, kTemperatureLowTag, {0, kWhite, kRed, "TP Lo"});
+    for (int t = 0; t < kWssTagCount; ++t) {
+        writePlainTag(file, wssTag(t), {0, kWhite, kWssBackground, kWssTexts[static_cast<std::size_t>(t)]});
+    }
+    for (int t = 0; t < kAudioAlarmTagCount; ++t) {
+        writePlainTag(file, audioAlarmTag(t),
+                      {0, kWhite, kAudioAlarmBackground, kAudioAlarmTexts[static_cast<std::size_t>(t)]});
+    }
+    for (int c = 0; c < kAspectRatioTagCount; ++c) {
+        writePlainTag(file, aspectRatioTag(c),
+                      {0, kWhite, kAspectRatioBackground, kAspectRatioTexts[static_cast<std::size_t>(c)]});
+    }
+
+    // After the tag texts: the last audio alarm entry and the last aspect ratio entry end in them.
+    setLe16(file, kWord036C, 80);
+    setLe16(file, kTimeServerPort, 123);
+    setLe16(file, kWord0370, 128);
+    std::copy(kGpiCodeValues.begin(), kGpiCodeValues.end(), file.begin() + static_cast<std::ptrdiff_t>(kGpiCodes));
+    setDefaultTally(file);
+    setFixedText(file, kAlarmName, kAlarmNameSize, "_A_L_A_R_M_");
+    setLe32(file, kFlagWord, kFlagWordDefault);
+}
+
+void NormaliseSystemFile(Bytes file) {
+    requireRecord(file);
+    if (le32(file, tallyColour(0)) == 0 && le32(file, tallyColour(1)) == 0) setDefaultTally(file);
+    setFrame(file);
+    std::copy(kGpiCodeValues.begin(), kGpiCodeValues.end(), file.begin() + static_cast<std::ptrdiff_t>(kGpiCodes));
+
+    const std::size_t noVideo = videoFormatTag(0);
+    if (fixedText(file, noVideo + kNumberedTagText, kNumberedTagTextSize) == kOldNoVideoText) {
+        setLe32(file, noVideo + kNumberedTagTextColour, kWhite);
+        setLe32(file, noVideo + kNumberedTagBackground, kRed);
+        setFixedText(file, noVideo + kNumberedTagText, kNumberedTagTextSize, "No Video");
+    }
+    const std::size_t noWss = wssTag(0) + kPlainTagText;
+    if (fixedText(file, noWss, kPlainTagTextSize) == kOldNoWssText) {
+        setFixedText(file, noWss, kPlainTagTextSize, kWssTexts[0]);
+    }
+    if (le32(file, kFlagWord) == 0) setLe32(file, kFlagWord, kFlagWordDefault);
+}
+
+std::uint32_t SystemFileChecksum(ConstBytes file, std::size_t length) {
+    const std::size_t end = std::min(length, file.size());
+    std::uint32_t sum = 0;
+    for (std::size_t off = kChecksumStart; off < length; off += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            // A byte beyond the file or the span counts as zero, as the writers keep it.
+            const std::uint32_t b = off + i < end ? file[off + i] : 0;
+            word |= b << (8 * i);
+        }
+        sum += word;
+    }
+    return sum;
+}
+
+void StoreSystemFileChecksum(Bytes file, std::size_t length) {
+    setLe32(file, kChecksum, SystemFileChecksum(file, length));
+}
+
+// ---- Local mirror ----------------------------------------------------------------------------
+
+std::filesystem::path SystemFileMirrorPath(const MirrorLocation& where, const ConnectionKey& key) {
+    return ModuleFilePath(where, key, kSystemFileName);
+}
+
+bool SaveSystemFileLocally(const std::filesystem::path& file, ConstBytes record) {
+    requireRecord(record);
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    return WriteFileAtomically(file, record.data(), kSize);
+}
+
+bool LoadSystemFileLocally(const std::filesystem::path& file, Bytes record, std::size_t* bytesRead) {
+    requireRecord(record);
+    if (bytesRead) *bytesRead = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    // Read into a side buffer first, so that a read error half-way never leaves half a record.
+    std::vector<char> data(kSize);
+    in.read(data.data(), static_cast<std::streamsize>(kSize));
+    if (in.bad()) return false;
+    const auto got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t i = 0; i < got; ++i) record[i] = static_cast<Byte>(data[i]);
+    if (bytesRead) *bytesRead = got;
+    return true;
+}
+
+}  // namespace tessaly
