@@ -1,0 +1,256 @@
+// The device link on loopback against a virtual module, with the production timing:
+// - one command round trip through Link, beside a raw TCP ping-pong of 10 bytes each way (the
+//   floor any request/reply exchange on this machine can reach); the link's waits wake on
+//   arrival, so the two should stay close. Counter "ratio" = link round trip / ping-pong.
+// - a 1 MiB memory region moved with ReadWrite_Device in 5120-byte blocks, write and read.
+//
+// Everything listens and connects on 127.0.0.2 (127.0.0.1 where 127.0.0.2 cannot be bound).
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "link/link.h"
+#include "sim/virtual_module.h"
+
+namespace {
+
+using namespace tessaly;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPingSize = 10;  // a request without payload, and its reply frame
+
+std::unique_ptr<sim::VirtualModule> startModule() {
+    for (const char* address : {"127.0.0.2", "127.0.0.1"}) {
+        auto module = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{address, 0, 1});
+        try {
+            module->start();
+            return module;
+        } catch (const std::system_error&) {
+        }
+    }
+    throw std::runtime_error("no loopback address could be bound");
+}
+
+void noDelay(int fd) {
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool sendAll(int fd, const Byte* data, std::size_t n) {
+    while (n > 0) {
+        const long sent = ::send(fd, data, n, MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        data += sent;
+        n -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool receiveAll(int fd, Byte* data, std::size_t n) {
+    while (n > 0) {
+        const long got = ::recv(fd, data, n, 0);
+        if (got <= 0) return false;
+        data += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// A TCP echo of 10-byte messages on its own thread, and a client connected to it: the plain
+// socket round trip with nothing around it.
+class PingPong {
+public:
+    explicit PingPong(const std::string& address) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+        if (::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listen_, 1) != 0)
+            throw std::runtime_error("echo listen failed");
+        socklen_t len = sizeof sa;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len);
+
+        echo_ = std::thread([this] {
+            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            noDelay(fd);
+            std::array<Byte, kPingSize> message{};
+            while (receiveAll(fd, message.data(), message.size()) && sendAll(fd, message.data(), message.size())) {
+            }
+            ::close(fd);
+        });
+
+        client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(client_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+            throw std::runtime_error("echo connect failed");
+        noDelay(client_);
+    }
+    ~PingPong() {
+        ::shutdown(client_, SHUT_RDWR);
+        ::close(client_);
+        echo_.join();
+        ::close(listen_);
+    }
+    PingPong(const PingPong&) = delete;
+    PingPong& operator=(const PingPong&) = delete;
+
+    void once() {
+        if (!sendAll(client_, out_.data(), out_.size()) || !receiveAll(client_, in_.data(), in_.size()))
+            throw std::runtime_error("echo round trip failed");
+    }
+    // Mean round trip over `count` exchanges, in microseconds.
+    double meanMicros(int count) {
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) once();
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
+    }
+
+private:
+    int listen_ = -1;
+    int client_ = -1;
+    std::thread echo_;
+    std::array<Byte, kPingSize> out_{0xAA, 0xFF, 0xFE, 0xEA, 0x01, 0x15, 0x00, 0x00, 0x00, 0x58};
+    std::array<Byte, kPingSize> in_{};
+};
+
+// A link with the production timing, its slot 0 connected to a fresh virtual module.
+struct LinkedModule {
+    std::unique_ptr<sim::VirtualModule> module = startModule();
+    Link link{LinkOptions{LinkTiming{}, module->port()}};
+    ConnectionKey unit0 = ConnectionKey::forUnit(0, 0);
+
+    LinkedModule() {
+        if (link.Connect_Module(0, module->address()) != 1) throw std::runtime_error("link could not connect");
+    }
+};
+
+void BM_RawPingPong(benchmark::State& state) {
+    const auto module = startModule();  // only for the address it could bind
+    PingPong ping(module->address());
+    for (auto _ : state) ping.once();
+}
+BENCHMARK(BM_RawPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+double median(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// One command through the link (build, one send, wait for the reply, judge it), each iteration
+// followed by one ping-pong on a socket pair of its own, so that both meet the same load of the
+// machine. The counters are medians of the per-exchange times; the benchmark's own time is the
+// sum of both. `drain`: the command drains after its reply, which ends only once the ring has
+// stayed empty for the quiet pause (a fixed cost by design).
+void commandRoundTrip(benchmark::State& state, bool drain) {
+    LinkedModule m;
+    PingPong ping(m.module->address());
+    ping.meanMicros(1000);  // warm up both paths
+    for (int i = 0; i < 100; ++i) m.link.Send_Command(0x15, m.unit0, kSelectUnit);
+
+    std::vector<double> linkTimes;
+    std::vector<double> pingTimes;
+    std::int64_t accepted = 0;
+    std::int64_t done = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        const int r = drain ? m.link.Send_ApplySetting(m.unit0, kSelectUnit)
+                            : m.link.Send_Command(0x15, m.unit0, kSelectUnit);
+        const auto b = Clock::now();
+        ping.once();
+        const auto c = Clock::now();
+        linkTimes.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+        pingTimes.push_back(std::chrono::duration<double, std::micro>(c - b).count());
+        accepted += r == 1 ? 1 : 0;
+        // The module keeps a log of every request; keep it from growing without bound.
+        if ((++done & 0xFFF) == 0) m.module->clearRequests();
+    }
+    const double linkMicros = median(linkTimes);
+    const double pingMicros = median(pingTimes);
+    state.counters["link_us"] = linkMicros;
+    state.counters["pingpong_us"] = pingMicros;
+    state.counters["ratio"] = pingMicros > 0 ? linkMicros / pingMicros : 0;
+    if (accepted != done) state.SkipWithError("a command was not accepted");
+}
+
+void BM_LinkCommandRoundTrip(benchmark::State& state) { commandRoundTrip(state, false); }
+BENCHMARK(BM_LinkCommandRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LinkCommandRoundTripWithDrain(benchmark::State& state) { commandRoundTrip(state, true); }
+BENCHMARK(BM_LinkCommandRoundTripWithDrain)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The fixed costs inside every block transfer, on a connection with nothing waiting: the flush
+// before a data command and the drain after a write's reply both end only when no byte came
+// within their pause.
+void BM_FlushInputNothingWaiting(benchmark::State& state) {
+    LinkedModule m;
+    for (auto _ : state) m.link.Flush_Input(m.unit0);
+}
+BENCHMARK(BM_FlushInputNothingWaiting)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ReadInputNothingWaiting(benchmark::State& state) {
+    LinkedModule m;
+    std::array<Byte, 100> scratch{};
+    for (auto _ : state) benchmark::DoNotOptimize(m.link.Read_Input(0, scratch));
+}
+BENCHMARK(BM_ReadInputNothingWaiting)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+constexpr int kRegion = 1 << 20;
+constexpr Byte kDeviceId = 5;
+
+// Moves the whole region block by block as callers do; true when every block went through.
+bool moveRegion(LinkedModule& m, bool write, std::vector<Byte>& region) {
+    for (int block = 0;; ++block) {
+        const int r = m.link.ReadWrite_Device(write, kSelectUnit, m.unit0, block, kDeviceId, 0, kRegion, region);
+        if (write && r == 2) return true;
+        if (write && r != 1) return false;
+        if (!write && r < frame::kBlockSize) return r == kRegion - block * frame::kBlockSize;
+    }
+}
+
+void BM_DeviceRegionWrite1MiB(benchmark::State& state) {
+    LinkedModule m;
+    std::vector<Byte> region(kRegion);
+    for (std::size_t i = 0; i < region.size(); ++i) region[i] = static_cast<Byte>(i * 31 + i / 4093);
+    for (auto _ : state) {
+        if (!moveRegion(m, true, region)) state.SkipWithError("a block was not accepted");
+        m.module->clearRequests();
+    }
+    state.SetBytesProcessed(state.iterations() * kRegion);
+    state.counters["blocks"] = (kRegion + frame::kBlockSize - 1) / frame::kBlockSize;
+}
+BENCHMARK(BM_DeviceRegionWrite1MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DeviceRegionRead1MiB(benchmark::State& state) {
+    LinkedModule m;
+    std::vector<Byte> region(kRegion);
+    for (std::size_t i = 0; i < region.size(); ++i) region[i] = static_cast<Byte>(i * 31 + i / 4093);
+    m.module->writeMemory(0, kDeviceId, 0, region);
+    std::vector<Byte> back(kRegion);
+    for (auto _ : state) {
+        if (!moveRegion(m, false, back)) state.SkipWithError("a block came short");
+        m.module->clearRequests();
+    }
+    if (back != region) state.SkipWithError("the region read back differs");
+    state.SetBytesProcessed(state.iterations() * kRegion);
+}
+BENCHMARK(BM_DeviceRegionRead1MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
