@@ -59,9 +59,15 @@ inline constexpr Byte kReplySync1 = 0xA5;
 inline constexpr Byte kStatusAccepted = 0xFE;
 inline constexpr Byte kStatusBadHeader = 0xE1;       // complement bytes do not match device/command
 inline constexpr Byte kStatusBadChecksum = 0xE2;     // header checksum wrong
-inline constexpr Byte kStatusBadPayload = 0xE3;      // block sub-header short, lengths disagree, range too large
+// Block sub-header short, lengths disagree, range too large; a file image or file name that is
+// missing, unterminated, empty or too long.
+inline constexpr Byte kStatusBadPayload = 0xE3;
 inline constexpr Byte kStatusNoSuchDevice = 0xE4;    // device byte names no board of this module
 inline constexpr Byte kStatusUnknownCommand = 0xE5;  // command code the module does not know
+// A file read of a name the board does not hold (value 0, no data follows); a device 4 block of
+// a unit that holds no system file.
+inline constexpr Byte kStatusNoSuchFile = 0xE6;
+inline constexpr Byte kStatusStoreFull = 0xE7;  // file write of a new name to a board that holds 50 files
 
 // Device bytes.
 inline constexpr Byte kDeviceController = 0xF1;
@@ -76,6 +82,12 @@ inline constexpr int kMaxUnitPosition = 15;
 inline constexpr Byte kCmdMachineIO = 0x00;
 inline constexpr Byte kCmdDevice = 0x01;
 inline constexpr Byte kCmdText = 0x02;
+inline constexpr Byte kCmdListFiles = 0x10;
+inline constexpr Byte kCmdReadFile = 0x11;
+inline constexpr Byte kCmdWriteFile = 0x12;
+inline constexpr Byte kCmdFlashSave = 0x14;
+inline constexpr Byte kCmdStoreLatest = 0x15;
+inline constexpr Byte kCmdDeleteFile = 0x16;
 inline constexpr Byte kCmdBoardVersion = 0x6B;
 
 // The checksum a request header must carry: bytes 2 to 8 added as unsigned 8-bit values,

@@ -4,13 +4,50 @@
 #include <stdexcept>
 #include <string>
 
+#include "sim/system_file.h"
+
 namespace tessaly::sim {
 
-ModuleModel::ModuleModel(int unitCount) : unitCount_(unitCount) {
+ModuleModel::ModuleModel(int unitCount, const std::array<Byte, 4>& unitAddress) : unitCount_(unitCount) {
     if (unitCount < 1 || unitCount > kMaxUnits)
         throw std::invalid_argument("unit count must be 1 to 8, not " + std::to_string(unitCount));
     boards_[kController];
-    for (int u = 0; u < unitCount; ++u) boards_[u];
+    for (int u = 0; u < unitCount; ++u) boards_[u].files.put(kSystemFileName, defaultSystemFile(unitAddress));
+}
+
+void ModuleModel::setFlashSaveShape(std::uint32_t total, std::uint32_t perRead) {
+    flashTotal_ = total;
+    flashPerRead_ = std::max<std::uint32_t>(perRead, 1);
+}
+
+Byte ModuleModel::writeArea(int board, Byte deviceId, std::uint32_t address, ConstBytes data) {
+    Board& target = this->board(board);
+    if (!SparseMemory::fits(address, data.size())) return kStatusBadPayload;
+    if (board == kController || deviceId != kSystemFileDevice) {
+        target.memory.write(deviceId, address, data);
+        return kStatusAccepted;
+    }
+    StoredFile* file = target.files.find(kSystemFileName);
+    if (!file) return kStatusNoSuchFile;
+    if (std::uint64_t{address} + data.size() > file->bytes.size()) return kStatusBadPayload;
+    std::copy(data.begin(), data.end(), file->bytes.begin() + static_cast<std::ptrdiff_t>(address));
+    return kStatusAccepted;
+}
+
+Byte ModuleModel::readArea(int board, Byte deviceId, std::uint32_t address, std::uint32_t length,
+                           std::vector<Byte>& out) const {
+    const Board& target = this->board(board);
+    if (!SparseMemory::fits(address, length)) return kStatusBadPayload;
+    if (board == kController || deviceId != kSystemFileDevice) {
+        out = target.memory.read(deviceId, address, length);
+        return kStatusAccepted;
+    }
+    const StoredFile* file = target.files.find(kSystemFileName);
+    if (!file) return kStatusNoSuchFile;
+    if (std::uint64_t{address} + length > file->bytes.size()) return kStatusBadPayload;
+    const auto from = file->bytes.begin() + static_cast<std::ptrdiff_t>(address);
+    out.assign(from, from + static_cast<std::ptrdiff_t>(length));
+    return kStatusAccepted;
 }
 
 Board& ModuleModel::board(int board) {
@@ -62,13 +99,85 @@ Answer ModuleModel::answer(const Request& request) {
     case kCmdMachineIO:
         return statusBlock(request, target);
     case kCmdDevice:
-        return deviceBlock(request, target);
+        return deviceBlock(request, device);
+    case kCmdListFiles:
+    case kCmdReadFile:
+    case kCmdWriteFile:
+    case kCmdDeleteFile:
+        return fileCommand(request, target);
+    case kCmdFlashSave:
+        target.flash = FlashSave{true, flashTotal_, flashTotal_};
+        ++target.flashSavesStarted;
+        return accepted(request);
+    case kCmdStoreLatest:
+        ++target.latestStateStores;
+        return accepted(request);
     default:
         return accepted(request);
     }
 }
 
-// Command 0x00 to a board: a read of its status area. The answer is the 19-byte echo of the
+// The file commands of one board's store.
+//  0x10: reply value 4500, then the whole 50-entry listing table (4500 bytes).
+//  0x11: reply value = file length, then the file; a name the board does not hold is refused
+//        with kStatusNoSuchFile (value 0, nothing follows).
+//  0x12: the payload is the whole image, stored under the name at its offset 8; reply value =
+//        image length. Refused with kStatusBadPayload when there is no storable name,
+//        kStatusStoreFull when a new name would be the 51st file.
+//  0x16: accepted whether or not the name was there (afterwards it is not); reply value 1 when
+//        a file was deleted, 0 when there was none.
+Answer ModuleModel::fileCommand(const Request& request, Board& target) {
+    FileStore& store = target.files;
+    switch (request.command()) {
+    case kCmdListFiles: {
+        Answer a = accepted(request, static_cast<std::uint16_t>(FileStore::kListingSize));
+        auto table = store.listing();
+        a.bytes.insert(a.bytes.end(), table.begin(), table.end());
+        return a;
+    }
+    case kCmdReadFile: {
+        auto name = requestedName(request.payload);
+        if (!name) return refusal(request, kStatusBadPayload);
+        const StoredFile* file = store.find(*name);
+        if (!file) return refusal(request, kStatusNoSuchFile);
+        Answer a = accepted(request, static_cast<std::uint16_t>(file->bytes.size() & 0xFFFF));
+        a.bytes.insert(a.bytes.end(), file->bytes.begin(), file->bytes.end());
+        return a;
+    }
+    case kCmdWriteFile: {
+        auto name = imageName(request.payload);
+        if (!name) return refusal(request, kStatusBadPayload);
+        switch (store.put(*name, request.payload)) {
+        case FileStore::PutResult::Stored:
+            return accepted(request, static_cast<std::uint16_t>(request.payload.size() & 0xFFFF));
+        case FileStore::PutResult::Full:
+            return refusal(request, kStatusStoreFull);
+        case FileStore::PutResult::BadName:
+        case FileStore::PutResult::TooLarge:
+            break;
+        }
+        return refusal(request, kStatusBadPayload);
+    }
+    default: {  // kCmdDeleteFile
+        auto name = requestedName(request.payload);
+        if (!name) return refusal(request, kStatusBadPayload);
+        return accepted(request, store.remove(*name) ? 1 : 0);
+    }
+    }
+}
+
+std::vector<Byte> ModuleModel::nextFlashProgress(Board& target) const {
+    FlashSave& flash = target.flash;
+    if (!flashStall_) flash.remaining -= std::min(flash.remaining, flashPerRead_);
+    std::vector<Byte> block(kFlashProgressSize, 0);
+    setLe32(block, kFlashProgressTotal, flash.total);
+    setLe32(block, kFlashProgressRemaining, flash.remaining);
+    if (flash.remaining == 0) flash.showing = false;
+    return block;
+}
+
+// Command 0x00 to a board: a read of its status area, or of the flash progress block (bytes
+// past its 50 read as 0) while a save shows progress. The answer is the 19-byte echo of the
 // request header and sub-header, then exactly the bytes asked for.
 Answer ModuleModel::statusBlock(const Request& request, Board& target) {
     auto sub = readSubHeader(request.payload);
@@ -78,10 +187,12 @@ Answer ModuleModel::statusBlock(const Request& request, Board& target) {
     Answer a;
     a.bytes.assign(request.header.begin(), request.header.end());
     a.bytes.insert(a.bytes.end(), request.payload.begin(), request.payload.end());
-    const std::size_t area = target.statusArea.size();
+    const bool showsProgress = target.flash.showing;
+    const std::vector<Byte> progress = showsProgress ? nextFlashProgress(target) : std::vector<Byte>{};
+    const std::vector<Byte>& area = showsProgress ? progress : target.statusArea;
     for (std::uint64_t i = 0; i < sub->length; ++i) {
         const std::uint64_t at = sub->address + i;
-        a.bytes.push_back(at < area ? target.statusArea[static_cast<std::size_t>(at)] : 0);
+        a.bytes.push_back(at < area.size() ? area[static_cast<std::size_t>(at)] : 0);
     }
     return a;
 }
@@ -89,23 +200,25 @@ Answer ModuleModel::statusBlock(const Request& request, Board& target) {
 // Command 0x01 to a board: one block of a memory area. A write stores the bytes behind the
 // sub-header and is answered with a reply frame whose value is the number of bytes stored; a
 // read is answered with the 19-byte echo and the block.
-Answer ModuleModel::deviceBlock(const Request& request, Board& target) {
+Answer ModuleModel::deviceBlock(const Request& request, int board) {
     auto sub = readSubHeader(request.payload);
     if (!sub) return refusal(request, kStatusBadPayload);
     if (sub->write) {
-        if (request.payload.size() != kBlockSubHeaderSize + std::uint64_t{sub->length} ||
-            !SparseMemory::fits(sub->address, sub->length))
+        if (request.payload.size() != kBlockSubHeaderSize + std::uint64_t{sub->length})
             return refusal(request, kStatusBadPayload);
-        target.memory.write(sub->deviceId, sub->address, ConstBytes(request.payload).subspan(kBlockSubHeaderSize));
+        const Byte status = writeArea(board, sub->deviceId, sub->address,
+                                      ConstBytes(request.payload).subspan(kBlockSubHeaderSize));
+        if (status != kStatusAccepted) return refusal(request, status);
         return accepted(request, static_cast<std::uint16_t>(sub->length));
     }
-    if (request.payload.size() != kBlockSubHeaderSize || sub->length > kMaxReadLength ||
-        !SparseMemory::fits(sub->address, sub->length))
+    if (request.payload.size() != kBlockSubHeaderSize || sub->length > kMaxReadLength)
         return refusal(request, kStatusBadPayload);
+    std::vector<Byte> data;
+    const Byte status = readArea(board, sub->deviceId, sub->address, sub->length, data);
+    if (status != kStatusAccepted) return refusal(request, status);
     Answer a;
     a.bytes.assign(request.header.begin(), request.header.end());
     a.bytes.insert(a.bytes.end(), request.payload.begin(), request.payload.end());
-    auto data = target.memory.read(sub->deviceId, sub->address, sub->length);
     a.bytes.insert(a.bytes.end(), data.begin(), data.end());
     return a;
 }

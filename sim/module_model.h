@@ -3,11 +3,13 @@
 // areas and status areas, and the answer each command gets. No sockets and no threads here;
 // VirtualModule feeds it requests and puts its answers on the wire, under its own lock.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "common/bytes.h"
+#include "sim/file_store.h"
 #include "sim/frame.h"
 #include "sim/sparse_memory.h"
 
@@ -18,10 +20,28 @@ namespace tessaly::sim {
 inline constexpr int kController = kDeviceController;
 inline constexpr int kMaxUnits = 8;
 
-// One processing board (a unit) or the controller. Files and information blocks join here.
+// The 50-byte block that command 0x00 reads from a board while it saves to flash.
+inline constexpr std::size_t kFlashProgressSize = 50;
+inline constexpr std::size_t kFlashProgressTotal = 12;      // u32
+inline constexpr std::size_t kFlashProgressRemaining = 16;  // u32
+
+// A flash save started by command 0x14. While `showing`, command 0x00 reads the progress block
+// instead of the status area; every such read first moves `remaining` towards 0, and the read
+// that reports 0 is the last one that shows the block.
+struct FlashSave {
+    bool showing = false;
+    std::uint32_t total = 0;
+    std::uint32_t remaining = 0;
+};
+
+// One processing board (a unit) or the controller.
 struct Board {
     SparseMemory memory;          // ReadWrite_Device areas, by device id and address
     std::vector<Byte> statusArea;  // what command 0x00 reads from address 0; bytes past its end read as 0
+    FileStore files;               // a unit starts with its system file, the controller empty
+    FlashSave flash;
+    int flashSavesStarted = 0;  // commands 0x14 accepted
+    int latestStateStores = 0;  // commands 0x15 accepted
 };
 
 // Everything the module sends in return for one request.
@@ -39,8 +59,13 @@ public:
     static constexpr std::uint32_t kMaxReadLength = 65536;
     static constexpr std::uint32_t kDefaultBoardVersion = 0x20100301;
 
+    // A flash save counts down from 4 MiB in four reads unless a test shapes it otherwise.
+    static constexpr std::uint32_t kDefaultFlashTotal = 0x00400000;
+    static constexpr std::uint32_t kDefaultFlashPerRead = 0x00100000;
+
     // unitCount units at positions 0 .. unitCount-1, plus the controller; 1 <= unitCount <= 8.
-    explicit ModuleModel(int unitCount);
+    // Each unit starts with the default system file naming `unitAddress` as its own address.
+    explicit ModuleModel(int unitCount, const std::array<Byte, 4>& unitAddress = {127, 0, 0, 2});
 
     int unitCount() const { return unitCount_; }
     bool hasBoard(int board) const { return boards_.count(board) != 0; }
@@ -51,6 +76,21 @@ public:
     std::uint32_t boardVersion() const { return boardVersion_; }
     void setBoardVersion(std::uint32_t version) { boardVersion_ = version; }
 
+    // The size of the next flash saves: `total` bytes, `perRead` fewer remaining on each progress
+    // read (perRead 0 is taken as 1). A total of 0 reports 0 of 0 on the first read.
+    void setFlashSaveShape(std::uint32_t total, std::uint32_t perRead);
+    // While set, progress reads report `remaining` unchanged.
+    void setFlashStall(bool stall) { flashStall_ = stall; }
+    bool flashStall() const { return flashStall_; }
+
+    // A memory area of a board as command 0x01 sees it: a unit's device 4 is its system file by
+    // file offset, every other area is sparse memory. Return kStatusAccepted or the refusal
+    // status (kStatusBadPayload for a range past the area, kStatusNoSuchFile for device 4 of a
+    // unit without a system file). The board must exist.
+    Byte writeArea(int board, Byte deviceId, std::uint32_t address, ConstBytes data);
+    Byte readArea(int board, Byte deviceId, std::uint32_t address, std::uint32_t length,
+                  std::vector<Byte>& out) const;
+
     // Acts on the request (stores a block write, ...) and returns what the module sends back.
     Answer answer(const Request& request);
 
@@ -59,11 +99,16 @@ public:
 
 private:
     Answer statusBlock(const Request& request, Board& target);
-    Answer deviceBlock(const Request& request, Board& target);
+    Answer deviceBlock(const Request& request, int board);
+    Answer fileCommand(const Request& request, Board& target);
+    std::vector<Byte> nextFlashProgress(Board& target) const;
     static Answer accepted(const Request& request, std::uint16_t value = 0);
 
     int unitCount_;
     std::uint32_t boardVersion_ = kDefaultBoardVersion;
+    std::uint32_t flashTotal_ = kDefaultFlashTotal;
+    std::uint32_t flashPerRead_ = kDefaultFlashPerRead;
+    bool flashStall_ = false;
     std::map<int, Board> boards_;
 };
 

@@ -53,7 +53,19 @@ std::optional<std::string> loopbackAddressAfter(const std::string& base, unsigne
     return std::string(text.data());
 }
 
-VirtualModule::VirtualModule(ModuleOptions options) : options_(std::move(options)), model_(options_.unitCount) {}
+namespace {
+// The address a unit's default system file names: its own, or a plain loopback address when the
+// options name none (such a module refuses to start anyway).
+std::array<Byte, 4> unitAddressOf(const std::string& address) {
+    auto ip = parseIPv4(address);
+    if (!ip || (*ip >> 24) != 127) return {127, 0, 0, 1};
+    return {static_cast<Byte>(*ip >> 24), static_cast<Byte>(*ip >> 16), static_cast<Byte>(*ip >> 8),
+            static_cast<Byte>(*ip)};
+}
+}  // namespace
+
+VirtualModule::VirtualModule(ModuleOptions options)
+    : options_(std::move(options)), model_(options_.unitCount, unitAddressOf(options_.address)) {}
 
 VirtualModule::~VirtualModule() { stop(); }
 
@@ -152,14 +164,64 @@ std::size_t VirtualModule::acceptedConnections() const {
 void VirtualModule::writeMemory(int board, Byte deviceId, std::uint32_t address, ConstBytes data) {
     if (!SparseMemory::fits(address, data.size())) throw std::out_of_range("memory range past 32-bit addresses");
     std::lock_guard lock(mutex_);
-    model_.board(board).memory.write(deviceId, address, data);
+    if (model_.writeArea(board, deviceId, address, data) != kStatusAccepted)
+        throw std::out_of_range("memory range outside device " + std::to_string(deviceId));
 }
 
 std::vector<Byte> VirtualModule::readMemory(int board, Byte deviceId, std::uint32_t address,
                                             std::size_t length) const {
     if (!SparseMemory::fits(address, length)) throw std::out_of_range("memory range past 32-bit addresses");
     std::lock_guard lock(mutex_);
-    return model_.board(board).memory.read(deviceId, address, length);
+    std::vector<Byte> out;
+    if (model_.readArea(board, deviceId, address, static_cast<std::uint32_t>(length), out) != kStatusAccepted)
+        throw std::out_of_range("memory range outside device " + std::to_string(deviceId));
+    return out;
+}
+
+std::vector<std::string> VirtualModule::files(int board) const {
+    std::lock_guard lock(mutex_);
+    return model_.board(board).files.names();
+}
+
+std::optional<std::vector<Byte>> VirtualModule::file(int board, const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const StoredFile* f = model_.board(board).files.find(name);
+    if (!f) return std::nullopt;
+    return f->bytes;
+}
+
+void VirtualModule::putFile(int board, const std::string& name, std::vector<Byte> bytes) {
+    std::lock_guard lock(mutex_);
+    switch (model_.board(board).files.put(name, std::move(bytes))) {
+    case FileStore::PutResult::Stored:
+        return;
+    case FileStore::PutResult::BadName:
+        throw std::invalid_argument("file name \"" + name + "\" cannot be stored");
+    case FileStore::PutResult::TooLarge:
+        throw std::length_error("file " + name + " is longer than 65535 bytes");
+    case FileStore::PutResult::Full:
+        throw std::length_error("board already holds 50 files");
+    }
+}
+
+bool VirtualModule::removeFile(int board, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return model_.board(board).files.remove(name);
+}
+
+int VirtualModule::flashSavesStarted(int board) const {
+    std::lock_guard lock(mutex_);
+    return model_.board(board).flashSavesStarted;
+}
+
+int VirtualModule::latestStateStores(int board) const {
+    std::lock_guard lock(mutex_);
+    return model_.board(board).latestStateStores;
+}
+
+void VirtualModule::setFlashSaveShape(std::uint32_t total, std::uint32_t perRead) {
+    std::lock_guard lock(mutex_);
+    model_.setFlashSaveShape(total, perRead);
 }
 
 void VirtualModule::setStatusArea(int board, std::vector<Byte> bytes) {
@@ -244,9 +306,15 @@ void VirtualModule::setGarbageBeforeReply(std::vector<Byte> garbage) {
     faults_.garbage = std::move(garbage);
 }
 
+void VirtualModule::setFlashStall(bool stall) {
+    std::lock_guard lock(mutex_);
+    model_.setFlashStall(stall);
+}
+
 void VirtualModule::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_ = Faults{};
+    model_.setFlashStall(false);
 }
 
 bool VirtualModule::stopping() const {

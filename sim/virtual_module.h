@@ -71,9 +71,30 @@ public:
 
     // --- State of the boards. `board` is a unit position or kController; an unknown board
     // throws std::out_of_range.
+    // A memory area as command 0x01 sees it; a unit's device 4 is its system file, and a range
+    // past that file's end (or device 4 of a unit without one) throws std::out_of_range.
     void writeMemory(int board, Byte deviceId, std::uint32_t address, ConstBytes data);
     std::vector<Byte> readMemory(int board, Byte deviceId, std::uint32_t address, std::size_t length) const;
-    // What command 0x00 reads from the board (information block, status block, flash progress).
+
+    // The board's file store: names in listing order, one file's bytes (nothing when absent).
+    std::vector<std::string> files(int board) const;
+    std::optional<std::vector<Byte>> file(int board, const std::string& name) const;
+    // Stores `bytes` under `name` as they are, whatever name the bytes carry (so files of 0 or 1
+    // byte can be set up). Throws std::invalid_argument for a name that could not be listed
+    // (empty, over 75 bytes, holding a NUL), std::length_error for more than 65535 bytes or a
+    // 51st file.
+    void putFile(int board, const std::string& name, std::vector<Byte> bytes);
+    // False when the board held no such file.
+    bool removeFile(int board, const std::string& name);
+
+    // Flash saves (command 0x14) and latest-state stores (command 0x15) the board accepted.
+    int flashSavesStarted(int board) const;
+    int latestStateStores(int board) const;
+    // Size of the next flash saves: total bytes, and how many fewer remain on each progress read.
+    void setFlashSaveShape(std::uint32_t total, std::uint32_t perRead);
+
+    // What command 0x00 reads from the board (information block, status block) when no flash
+    // save shows its progress.
     void setStatusArea(int board, std::vector<Byte> bytes);
     std::vector<Byte> statusArea(int board) const;
     // The version word that command 0x6B to device 0x88 returns.
@@ -105,6 +126,8 @@ public:
     void setDropAfterBytes(std::optional<std::size_t> bytes);
     // Sends these bytes in front of every answer.
     void setGarbageBeforeReply(std::vector<Byte> garbage);
+    // Flash progress reads report `remaining` unchanged, as a save that hangs.
+    void setFlashStall(bool stall);
     // All switches off.
     void clearFaults();
 

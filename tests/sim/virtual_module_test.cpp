@@ -107,7 +107,7 @@ TEST_F(VirtualModuleTest, BlockWritesAreStoredAndReadBackAcrossTwoBlocks) {
     EXPECT_EQ(readBack, region);
     // The same addresses of another unit, and of another area of this unit, were never written.
     EXPECT_EQ(module.readMemory(0, 5, kBase, 16), ByteVec(16, 0));
-    EXPECT_EQ(module.readMemory(1, 4, kBase, 16), ByteVec(16, 0));
+    EXPECT_EQ(module.readMemory(1, 6, kBase, 16), ByteVec(16, 0));
 }
 
 TEST_F(VirtualModuleTest, AnswersTheWorkedBlockReadWithEchoAndData) {
@@ -168,10 +168,11 @@ TEST_F(VirtualModuleTest, RequestsOnDeviceFFGetNoReply) {
 }
 
 TEST_F(VirtualModuleTest, RequestsSplitByteByByteOrSharingASendAreAllAnswered) {
+    module.putFile(0, "a.sys", {0x61, 0x62});
     auto client = connect();
     ByteVec fileRead = requestFrame(0x00, 0x11, 0, ByteVec{'a', '.', 's', 'y', 's', 0});
     for (Byte b : fileRead) client->send(ByteVec{b});
-    EXPECT_EQ(client->receive(10), acceptedReply(0x00, 0x11));
+    EXPECT_EQ(client->receive(12), concat(acceptedReply(0x00, 0x11, 2), {0x61, 0x62}));
 
     client->send(concat(concat(kCommand15, requestFrame(0, 0x14)), requestFrame(1, 0x1B, 0, {3})));
     EXPECT_EQ(client->receive(30),
