@@ -45,12 +45,33 @@ struct LinkTiming {
     Duration connectBound{5000};
     Duration connectSettle{300};
 
+    // A file after its read reply: gives up after fileIdlePolls polls of fileIdlePoll without a
+    // byte. Once the announced length is in, one more idle poll shows whether the module sends
+    // more than it announced (a file of 65536 bytes or more, whose length the 16-bit reply value
+    // cannot state).
+    Duration fileIdlePoll{10};
+    int fileIdlePolls = 50;
+    // A file listing: its first bytes are awaited up to listSettle after the reply; then it ends
+    // after listIdlePolls polls of listIdlePoll without a byte.
+    Duration listSettle{100};
+    Duration listIdlePoll{2};
+    int listIdlePolls = 50;
+
     // Pauses that give a module time to act.
     Duration storeStatePause{500};    // store-latest-state (0x15) to a device byte other than 0
     Duration closeWriteOutPause{100};  // after the 0x23 closing command
     Duration boardVersionWait{1000};   // the 4-byte version word after its reply
     Duration rebootPause{100};         // after each connection's reboot command
     Duration rebootSettle{1000};       // after the last reboot command, before the sockets close
+    Duration verifyRetryPause{500};    // after a verified read failed its length or checksum test
+    // Flash save: the progress block is polled every flashPollPause; flashStallPolls polls in a
+    // row without progress end the wait for that module. flashSettlePause lies between the flash
+    // writes and the latest-state stores; controllerStorePause before the store to a connection's
+    // controller.
+    Duration flashPollPause{500};
+    int flashStallPolls = 20;
+    Duration flashSettlePause{500};
+    Duration controllerStorePause{500};
 
     // Short bounds for tests: same poll counts, polls of a millisecond.
     static LinkTiming fast() {
@@ -68,6 +89,13 @@ struct LinkTiming {
         t.closeWriteOutPause = Duration{1};
         t.rebootPause = Duration{1};
         t.rebootSettle = Duration{1};
+        t.fileIdlePoll = Duration{5};
+        t.listSettle = Duration{20};
+        t.listIdlePoll = Duration{1};
+        t.verifyRetryPause = Duration{1};
+        t.flashPollPause = Duration{1};
+        t.flashSettlePause = Duration{1};
+        t.controllerStorePause = Duration{1};
         return t;
     }
 };

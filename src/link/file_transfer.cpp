@@ -1,0 +1,176 @@
+#include "link/file_transfer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "link/layout_record.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr Byte kCodeListFiles = 0x10;
+constexpr Byte kCodeDeleteFile = 0x16;
+
+int selectorFor(int flag) { return flag == kSelectController ? kSelectController : kSelectUnit; }
+
+bool slotUsable(Link& link, const ConnectionKey& key) {
+    return key.linkType() == ConnectionKey::kLinkTcp && link.connections().validSlot(key.slot());
+}
+
+std::vector<Byte> zeroTerminated(std::string_view text) {
+    std::vector<Byte> v(text.begin(), text.end());
+    v.push_back(0);
+    return v;
+}
+
+// Takes bytes of the key's connection into dst until it is full; a poll without data waits up
+// to idlePoll, and idlePolls such polls in a row end the read. The first byte may be awaited
+// up to firstWait. Returns the bytes taken.
+std::size_t takeUntilIdle(ConnectionSlot& slot, Bytes dst, LinkTiming::Duration firstWait,
+                          LinkTiming::Duration idlePoll, int idlePolls) {
+    std::size_t got = 0;
+    int idle = 0;
+    if (!dst.empty()) slot.waitFor(1, firstWait);
+    while (got < dst.size()) {
+        const int n = slot.take(dst.subspan(got));
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            idle = 0;
+            continue;
+        }
+        if (n < 0) break;  // the connection dropped and nothing is left
+        if (!slot.waitFor(1, idlePoll) && ++idle >= idlePolls) break;
+    }
+    return got;
+}
+
+template <typename... Args>
+std::string format(const char* fmt, Args... args) {
+    char text[512];
+    std::snprintf(text, sizeof text, fmt, args...);
+    return text;
+}
+
+}  // namespace
+
+int Read_File(Link& link, int flag, const ConnectionKey& key, std::string_view fileName, std::size_t maximum,
+              Bytes destination, FileReadStatus* status) {
+    FileReadStatus local;
+    FileReadStatus& st = status != nullptr ? *status : local;
+    st = FileReadStatus{};
+    link.buffer().packet.fill(0);
+    st.reply = link.Send_ReadFileRequest(key, selectorFor(flag), fileName, &st.announced);
+    if (st.reply != 1 || !slotUsable(link, key)) return 0;
+
+    ConnectionSlot& slot = link.connections().slot(key.slot());
+    const LinkTiming& t = link.timing();
+    const std::size_t announced = st.announced;
+    const std::size_t room = std::min({maximum, destination.size(), announced});
+    const std::size_t got = takeUntilIdle(slot, destination.first(room), t.fileIdlePoll, t.fileIdlePoll,
+                                          t.fileIdlePolls);
+
+    if (got == announced) {
+        // All that was announced is here; anything further means the real length did not fit
+        // the 16-bit reply value.
+        st.longerThanAnnounced = slot.waitFor(1, t.fileIdlePoll);
+        st.complete = !st.longerThanAnnounced;
+    }
+    // What the read did not take would otherwise be judged as the next exchange's reply.
+    if (!st.complete) link.Flush_Input(key);
+    return static_cast<int>(got);
+}
+
+int Read_File(Link& link, int flag, const ConnectionKey& key, std::string_view fileName) {
+    link.buffer().packet.fill(0);
+    link.Send_ReadFileRequest(key, selectorFor(flag), fileName, nullptr);
+    link.Flush_Input(key);
+    return 1;
+}
+
+int Write_File_Image(Link& link, int flag, const ConnectionKey& key, ConstBytes image, int* replyOut) {
+    int reply = 0;
+    if (image.size() <= kLargestModuleFile) reply = link.Send_FileImage(key, selectorFor(flag), image);
+    if (replyOut != nullptr) *replyOut = reply;
+    return reply == 0 ? 0 : 1;
+}
+
+int Delete_File(Link& link, const ConnectionKey& key, std::string_view fileName, int selector) {
+    if (selector != kSelectController) return link.Send_DeleteFile(key, fileName);
+    return link.exchange(key, kCodeDeleteFile, kDeviceController, zeroTerminated(fileName), ReplyMode::Drain);
+}
+
+int List_Files(Link& link, const ConnectionKey& key, Bytes destination, int* replyOut, int selector) {
+    std::fill(destination.begin(), destination.end(), Byte{0});
+    int reply = 0;
+    if (selector == kSelectController) {
+        link.Flush_Input(key);
+        reply = link.exchange(key, kCodeListFiles, kDeviceController, {}, ReplyMode::Reply);
+    } else {
+        reply = link.Send_ListFilesRequest(key, nullptr);
+    }
+    if (replyOut != nullptr) *replyOut = reply;
+    if (reply == 0 || !slotUsable(link, key)) return 0;
+
+    ConnectionSlot& slot = link.connections().slot(key.slot());
+    const LinkTiming& t = link.timing();
+    const Bytes room = destination.first(std::min(destination.size(), kFileListingSize));
+    const std::size_t got = takeUntilIdle(slot, room, t.listSettle, t.listIdlePoll, t.listIdlePolls);
+    // A listing cut at the limit leaves its rest behind; it must not meet the next exchange.
+    if (got == room.size()) link.Flush_Input(key);
+    return static_cast<int>(got);
+}
+
+FileTransfer::FileTransfer(Link& link) : link_(link), buffer_(kFileBufferSize) {}
+
+int FileTransfer::Read_Verified_File(std::string_view moduleFileName, std::string_view localFileName,
+                                     const ConnectionKey& key, int& retryCounter, ConstBytes currentImage,
+                                     std::string_view moduleName, const MirrorLocation& mirror, Operator& op) {
+    namespace lr = layout_record;
+    LayoutRecord record = DefaultLayoutRecord(currentImage);
+
+    std::fill(buffer_.begin(), buffer_.end(), Byte{0});
+    FileReadStatus status;
+    const int read = Read_File(link_, kSelectUnit, key, moduleFileName, kFileReadMaximum, buffer_, &status);
+    const auto n = static_cast<std::uint16_t>(read);
+    if (n == 0) return 0;
+
+    const ConstBytes source = ConstBytes(buffer_).first(n);
+    const std::uint16_t h = le16(buffer_, lr::kLength);  // the buffer is zeroed past what was read
+    const std::string module(moduleName);
+    const std::string file(moduleFileName);
+    // A file that did not arrive whole fails like a length mismatch, whatever its length word says.
+    if (!status.complete || (h != 0 && n != h)) {
+        ++retryCounter;
+        op.progressText(format("%s - %s error:2 (%d/%d) read lenth false! Retry %d...", module.c_str(), file.c_str(),
+                               int{n}, int{h}, retryCounter));
+        std::this_thread::sleep_for(link_.timing().verifyRetryPause);
+        return 0;
+    }
+    if (h == 0) return n;
+
+    if (!LayoutRecordChecksumMatches(source)) {
+        ++retryCounter;
+        op.progressText(format("%s - %s error:1 check sum false! Retry %d...%d/%d ", module.c_str(), file.c_str(),
+                               retryCounter, int{n}, int{h}));
+        std::this_thread::sleep_for(link_.timing().verifyRetryPause);
+        return kVerifiedReadChecksumError;
+    }
+
+    const RecordForm form = ConvertLayoutRecord(source, record);
+    if (form == RecordForm::Widened && moduleFileName == kLatestLayoutFileName) {
+        Write_File_Image(link_, kSelectUnit, key, record);
+    }
+
+    const std::filesystem::path target = ModuleFilePath(mirror, key, localFileName);
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (!WriteFileAtomically(target, record.data(), record.size())) return 0;
+    return n;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,117 @@
+#include "link/flash_save.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace tessaly {
+
+namespace {
+
+template <typename... Args>
+std::string format(const char* fmt, Args... args) {
+    char text[256];
+    std::snprintf(text, sizeof text, fmt, args...);
+    return text;
+}
+
+// (total - remaining) * 100 / total, truncated; 0 for a total of 0 or a remaining count above
+// the total (a module's block is outside input, so neither may divide by zero or wrap).
+int percentDone(std::uint32_t total, std::uint32_t remaining) {
+    if (total == 0 || remaining > total) return 0;
+    return static_cast<int>((static_cast<std::uint64_t>(total - remaining) * 100) / total);
+}
+
+// Polls one unit's progress until it is done or stalls; true when it stalled.
+bool followProgress(Link& link, Operator& op, const FlashSaveModule& module) {
+    const LinkTiming& t = link.timing();
+    std::array<Byte, flash_progress::kSize> block{};
+    std::uint32_t total = 0;
+    std::uint32_t remaining = 0;
+    std::optional<std::uint32_t> previous;
+    int stalled = 0;
+    bool read = false;
+    do {
+        block.fill(0);
+        read = link.ReadWrite_MachineIO_A(kSelectUnit, module.key, flash_progress::kSize, block);
+        if (read) {
+            total = le32(block, flash_progress::kTotal);
+            remaining = le32(block, flash_progress::kRemaining);
+        }
+        op.progressText(format("Module %d: Save OSD to Flash Process Write APPBuffer ...%d%% ", module.number,
+                               percentDone(total, remaining)));
+        std::this_thread::sleep_for(t.flashPollPause);
+        // A poll that brought no block is no progress either.
+        if (!read || (previous && *previous == remaining)) {
+            ++stalled;
+        } else {
+            stalled = 0;
+        }
+        previous = remaining;
+        // A block that could not be read says nothing about the end; only a stall ends that.
+    } while ((!read || (remaining > 0 && total > 0)) && stalled < t.flashStallPolls);
+    return stalled >= t.flashStallPolls;
+}
+
+}  // namespace
+
+FlashSaveReport FlashSaveModules(Link& link, Operator& op, std::span<const FlashSaveModule> modules) {
+    FlashSaveReport report;
+    std::vector<bool> started;
+    started.reserve(modules.size());
+    for (const FlashSaveModule& m : modules) {
+        const bool ok = link.Send_StartFlashSave(m.key) == 1;
+        started.push_back(ok);
+        if (!ok) ++report.startRefused;
+    }
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        op.progressText(format("Module %d: Save OSD to Flash...", modules[i].number));
+        if (!started[i]) continue;
+        if (followProgress(link, op, modules[i])) {
+            ++report.timedOut;
+            op.message("Time Out !", "", MessageIcon::Warning);
+        }
+    }
+    return report;
+}
+
+FlashSaveReport StoreLatestStates(Link& link, Operator& op, const FlashSaveInput& input) {
+    const LinkTiming& t = link.timing();
+    FlashSaveReport report;
+    std::this_thread::sleep_for(t.flashSettlePause);
+    const int moduleCount = static_cast<int>(input.modules.size());
+    int running = 0;
+    for (std::size_t d = 0; d < input.displays.size(); ++d) {
+        const int displayNumber = static_cast<int>(d) + 1;
+        const std::vector<ConnectionKey>& units = input.displays[d];
+        op.progressText(format("Display %d: Save LATEST Status...", displayNumber));
+        if (input.storeLatestLayout) input.storeLatestLayout(displayNumber, units);
+        for (const ConnectionKey& key : units) {
+            op.progressText(format("(%d / %d) Process Save to Flash...", ++running, moduleCount));
+            if (link.Send_StoreLatestState(key, kSelectUnit) != 1) {
+                ++report.unitStoreFailed;
+                op.message("QSB Command False !!", "", MessageIcon::Warning);
+            }
+            if (key.unit() == 0) {
+                std::this_thread::sleep_for(t.controllerStorePause);
+                if (link.Send_StoreLatestState(key, kSelectController) != 1) {
+                    ++report.controllerStoreFailed;
+                    op.message("KZB Command False !!", "", MessageIcon::Warning);
+                }
+            }
+        }
+    }
+    return report;
+}
+
+FlashSaveReport FlashSave(Link& link, Operator& op, const FlashSaveInput& input) {
+    FlashSaveReport report = FlashSaveModules(link, op, input.modules);
+    const FlashSaveReport stores = StoreLatestStates(link, op, input);
+    report.unitStoreFailed += stores.unitStoreFailed;
+    report.controllerStoreFailed += stores.controllerStoreFailed;
+    return report;
+}
+
+}  // namespace tessaly
