@@ -45,12 +45,28 @@ struct CommandCase {
     Byte code;
     ByteVec payload;
     bool answered;  // false: sent to 0xFF, never answered; the operation yields 1 at once
+    bool dataFollows = false;  // the module may send data after the reply (a listing, a file)
 };
 
 const ByteVec kClock = pattern(12, 3);
 const ByteVec kGeometry = pattern(32, 5);
 const ByteVec kItemList = pattern(300, 9);
-const ByteVec kFileImage = pattern(7812, 11);  // a layout record: larger than the exchange buffer
+// A module file image as callers build it: total length, its complement, the complement of the
+// 32-bit sum of the words from offset 8, the name at offset 8.
+ByteVec fileImage(const std::string& name, std::size_t size, std::size_t seed) {
+    ByteVec image = pattern(size, seed);
+    setLe16(image, 0, static_cast<std::uint16_t>(size));
+    setLe16(image, 2, static_cast<std::uint16_t>(~size));
+    std::copy(name.begin(), name.end(), image.begin() + 8);
+    image[8 + name.size()] = 0;
+    std::uint32_t sum = 0;
+    for (std::size_t at = 8; at + 4 <= size; at += 4) sum += le32(image, at);
+    setLe32(image, 4, ~sum);
+    return image;
+}
+// A layout record: larger than the exchange buffer, so it goes in a frame of its own.
+const ByteVec kLayoutRecord = fileImage("LAST_LAYOUT.pt", 7812, 11);
+const ByteVec kSmallImage = fileImage("_L_A_T_E_S_T_", 300, 13);
 
 std::vector<CommandCase> commandCases() {
     return {
@@ -92,17 +108,17 @@ std::vector<CommandCase> commandCases() {
         {"LayoutStep", [](Link& l, const ConnectionKey& k) { return l.Send_LayoutStep(k); }, 0x01, 0x0F, {0x01},
          true},
         {"ListFilesRequest", [](Link& l, const ConnectionKey& k) { return l.Send_ListFilesRequest(k, nullptr); },
-         0x01, 0x10, {}, true},
+         0x01, 0x10, {}, true, true},
         {"ReadFileRequest",
          [](Link& l, const ConnectionKey& k) {
              return l.Send_ReadFileRequest(k, kSelectUnit, "_G_L_O_B_A_L_.sys", nullptr);
          },
-         0x01, 0x11, zeroTerminated("_G_L_O_B_A_L_.sys"), true},
-        {"FileImage", [](Link& l, const ConnectionKey& k) { return l.Send_FileImage(k, kSelectUnit, kFileImage); },
-         0x01, 0x12, kFileImage, true},
+         0x01, 0x11, zeroTerminated("_G_L_O_B_A_L_.sys"), true, true},
+        {"FileImage", [](Link& l, const ConnectionKey& k) { return l.Send_FileImage(k, kSelectUnit, kLayoutRecord); },
+         0x01, 0x12, kLayoutRecord, true},
         {"FileImage_controller",
-         [](Link& l, const ConnectionKey& k) { return l.Send_FileImage(k, kSelectController, kItemList); }, 0xF1,
-         0x12, kItemList, true},
+         [](Link& l, const ConnectionKey& k) { return l.Send_FileImage(k, kSelectController, kSmallImage); }, 0xF1,
+         0x12, kSmallImage, true},
         {"StartFlashSave", [](Link& l, const ConnectionKey& k) { return l.Send_StartFlashSave(k); }, 0x01, 0x14, {},
          true},
         {"StoreLatestState_unit",
@@ -111,8 +127,8 @@ std::vector<CommandCase> commandCases() {
         {"StoreLatestState_controller",
          [](Link& l, const ConnectionKey& k) { return l.Send_StoreLatestState(k, kSelectController); }, 0xF1, 0x15,
          {}, true},
-        {"DeleteFile", [](Link& l, const ConnectionKey& k) { return l.Send_DeleteFile(k, "Studio A.pt1"); }, 0x01,
-         0x16, zeroTerminated("Studio A.pt1"), true},
+        {"DeleteFile", [](Link& l, const ConnectionKey& k) { return l.Send_DeleteFile(k, "_G_L_O_B_A_L_.sys"); },
+         0x01, 0x16, zeroTerminated("_G_L_O_B_A_L_.sys"), true},
         {"RouterTablesDone", [](Link& l, const ConnectionKey& k) { return l.Send_RouterTablesDone(k); }, 0xF1, 0x18,
          {0x00, 0x00, 0xF6, 0x00}, true},
         {"ApplySetting_none", [](Link& l, const ConnectionKey& k) { return l.Send_ApplySetting(k, kSelectUnit); },
@@ -170,8 +186,10 @@ TEST_P(CommandSet, ModuleRecordsTheRequestAndTheLinkJudgesItsAnswer) {
     } else {
         EXPECT_EQ(r.status, std::nullopt);
     }
-    // Nothing of the exchange is left over for the next one.
-    EXPECT_EQ(link.connections().slot(kSlot).waiting(), 0);
+    // Nothing of the exchange is left over for the next one, except data the caller reads.
+    if (!c.dataFollows) {
+        EXPECT_EQ(link.connections().slot(kSlot).waiting(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOperations, CommandSet, ::testing::ValuesIn(commandCases()),

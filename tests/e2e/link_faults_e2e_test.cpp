@@ -17,6 +17,7 @@ using tessaly::testing::pattern;
 
 constexpr Byte kDeviceId = 5;
 constexpr int kBlock = frame::kBlockSize;
+constexpr Byte kPlainCommand = 0x19;
 
 class ModuleFaults : public LinkAgainstModule {
 protected:
@@ -34,13 +35,15 @@ protected:
         into.assign(kBlock, 0);
         return link.ReadWrite_Device(false, kSelectUnit, unit1, 0, kDeviceId, 0, kBlock, into);
     }
-    int command() { return link.Send_Command(0x14, unit1, kSelectUnit); }
+    // A command without side effects on the module (0x19 without data: apply the settings as
+    // they are), sent without a drain.
+    int command() { return link.Send_Command(kPlainCommand, unit1, kSelectUnit); }
     // The exchange after a fault, with the switches off: a plain command is accepted.
     void expectUsableAgain() {
         module->clearFaults();
         link.Flush_Input(unit1);
         EXPECT_EQ(command(), 1);
-        EXPECT_EQ(link.lastReply()[3], 0x14);
+        EXPECT_EQ(link.lastReply()[3], kPlainCommand);
     }
     int phaseZeroHeartbeats() const {
         int n = 0;
@@ -68,7 +71,7 @@ TEST_F(ModuleFaults, SilentModuleIsNoAnswerOnceTheReplyBoundIsSpent) {
     EXPECT_EQ(link.lastReply(), (std::array<Byte, 10>{}));
 
     // The request did arrive; the module just did not answer. The connection stays up.
-    EXPECT_EQ(onlyRequest().command, 0x14);
+    EXPECT_EQ(onlyRequest().command, kPlainCommand);
     EXPECT_TRUE(slotUp());
 
     ByteVec block;
@@ -135,7 +138,7 @@ TEST_F(ModuleFaults, SlowReplyInsideTheBoundIsAccepted) {
 TEST_F(ModuleFaults, SplitAnswersAreAssembled) {
     module->setSplitReply(3, 1ms);
     EXPECT_EQ(command(), 1);
-    EXPECT_EQ(link.lastReply(), (std::array<Byte, 10>{0x5A, 0xA5, 0x01, 0x14, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(link.lastReply(), (std::array<Byte, 10>{0x5A, 0xA5, 0x01, kPlainCommand, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x00}));
 
     module->setSplitReply(700, 1ms);
     ByteVec block;
@@ -156,7 +159,7 @@ TEST_F(ModuleFaults, ReplyWhoseRestComesTooLateIsJudgedOnWhatArrived) {
     // status byte is missing and counts as 0, no answer.
     module->setSplitReply(4, 2s);
     EXPECT_EQ(command(), 0);
-    EXPECT_EQ(link.lastReply(), (std::array<Byte, 10>{0x5A, 0xA5, 0x01, 0x14, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(link.lastReply(), (std::array<Byte, 10>{0x5A, 0xA5, 0x01, kPlainCommand, 0, 0, 0, 0, 0, 0}));
 }
 
 // A bound of 60 polls, so that a reply can be made to miss it without a long test.
@@ -265,7 +268,7 @@ TEST_P(Garbage, ReplyIsJudgedOnTheFirstBytesAndTheNextCommandAfterAFlushWorks) {
     const int result = c.drain ? link.Send_ApplySetting(unit1, kSelectUnit) : command();
     EXPECT_EQ(result, c.result);
     ByteVec expectedReply(c.garbage);
-    const std::array<Byte, 10> real{0x5A, 0xA5, 0x01, c.drain ? Byte{0x19} : Byte{0x14}, 0xFE, 0, 0, 0, 0, 0};
+    const std::array<Byte, 10> real{0x5A, 0xA5, 0x01, kPlainCommand, 0xFE, 0, 0, 0, 0, 0};
     expectedReply.insert(expectedReply.end(), real.begin(), real.end());
     expectedReply.resize(10);
     EXPECT_EQ(ByteVec(link.lastReply().begin(), link.lastReply().end()), expectedReply);
