@@ -1,6 +1,7 @@
 #include "settings/system_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 #include <stdexcept>
@@ -259,6 +260,185 @@ bool LoadSystemFileLocally(const std::filesystem::path& file, Bytes record, std:
     for (std::size_t i = 0; i < got; ++i) record[i] = static_cast<Byte>(data[i]);
     if (bytesRead) *bytesRead = got;
     return true;
+}
+
+// ---- Description -----------------------------------------------------------------------------
+
+namespace {
+
+std::string hex32(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", v);
+    return text;
+}
+
+std::string dotted(const Ipv4& a) {
+    return std::to_string(a[0]) + '.' + std::to_string(a[1]) + '.' + std::to_string(a[2]) + '.' + std::to_string(a[3]);
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", u);
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string describeTag(const TagEntry& t, bool numbered) {
+    std::string s;
+    if (numbered) s = "number " + std::to_string(t.number) + ", ";
+    return s + "text colour " + hex32(t.textColour) + ", background " + hex32(t.background) + ", text " +
+           quoted(t.text);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> DescribeSystemFile(const SystemFile& f) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    const auto add = [&](std::string name, std::string value) { lines.emplace_back(std::move(name), std::move(value)); };
+    const auto num = [](auto v) { return std::to_string(v); };
+    const auto byteHex = [](std::uint8_t v) {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%02X", v);
+        return std::string(text);
+    };
+
+    add("total_length", num(f.totalLength()));
+    add("length_complement", "0x" + [&] {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04X", f.lengthComplement());
+        return std::string(text);
+    }());
+    add("checksum", hex32(f.checksum()));
+    add("file_name", quoted(f.fileName()));
+    add("header_size", num(f.headerSize()));
+    add("unit_address", dotted(f.unitAddress()));
+    add("gateway", dotted(f.gateway()));
+    add("subnet_mask", dotted(f.subnetMask()));
+    add("time_server_address", dotted(f.timeServerAddress()));
+    add("control_board_choice_0x68", num(f.controlBoardChoiceA()));
+    add("control_board_choice_0x6B", num(f.controlBoardChoiceB()));
+    add("control_board_baud_rate", num(f.controlBoardBaudRate()));
+    add("gpi_tally_mask", byteHex(f.gpiTallyMask()));
+    add("control_board_marker", byteHex(f.controlBoardMarker()));
+    add("gpi_function_mask", byteHex(f.gpiFunctionMask()));
+    add("control_board_setting", num(f.controlBoardSetting()));
+    for (int t = 0; t < kVideoFormatTagsInTable; ++t) add("video_format_tag_" + num(t), describeTag(f.videoFormatTag(t), true));
+    add("video_frozen_tag", describeTag(f.numberedTag(kVideoFrozenTag), true));
+    add("video_black_tag", describeTag(f.numberedTag(kVideoBlackTag), true));
+    for (int t = 0; t < kWssTagCount; ++t) add("wss_tag_" + num(t), describeTag(f.wssTag(t), false));
+    for (int t = 0; t < kAudioAlarmTagCount; ++t) add("audio_alarm_tag_" + num(t), describeTag(f.audioAlarmTag(t), false));
+    add("word_0x36C", num(f.word036C()));
+    add("time_server_port", num(f.timeServerPort()));
+    add("word_0x370", num(f.word0370()));
+    for (int p = 0; p < kGpiCount; ++p) {
+        const SystemFile::CounterPreset c = f.gpiCounterPreset(p);
+        char text[16];
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u", c.hours, c.minutes, c.seconds);
+        add("gpi_counter_preset_" + num(p + 1), text);
+    }
+    {
+        std::string codes;
+        std::string lamps;
+        for (int g = 0; g < kGpiCount; ++g) {
+            codes += (g ? " " : "") + byteHex(f.gpiCode(g));
+            lamps += (g ? " " : "") + num(f.gpiTallyLamp(g));
+        }
+        add("gpi_codes", codes);
+        add("gpi_tally_assignment", lamps);
+    }
+    for (int t = 0; t < kTallyColourCount; ++t) add("tally_colour_" + num(t + 1), hex32(f.tallyColour(t)));
+    add("temperature_high_tag", describeTag(f.numberedTag(kTemperatureHighTag), true));
+    add("temperature_low_tag", describeTag(f.numberedTag(kTemperatureLowTag), true));
+    for (int g = 0; g < kGpiCount; ++g) add("gpi_load_file_" + num(g + 1), quoted(f.gpiLoadFileName(g)));
+    add("video_format_tag_13", describeTag(f.videoFormatTag(13), true));
+    add("video_format_tag_14", describeTag(f.videoFormatTag(14), true));
+    add("alarm_name", quoted(f.alarmName()));
+    for (int g = 0; g < kGpiCount; ++g) add("gpi_ascii_command_" + num(g + 1), quoted(f.gpiAsciiCommand(g)));
+    for (int c = 0; c < kAspectRatioTagCount; ++c) add("aspect_ratio_tag_" + num(c), describeTag(f.aspectRatioTag(c), false));
+    add("flag_word", hex32(f.flagWord()));
+    add("output_style", byteHex(f.outputStyle()));
+    return lines;
+}
+
+// ---- The unit's file on the module ------------------------------------------------------------
+
+int ReadSystemFile(Link& link, const ConnectionKey& key, Bytes buffer, int selector, FileReadStatus* status) {
+    std::fill(buffer.begin(), buffer.end(), Byte{0});
+    FileReadStatus local;
+    const int n = Read_File(link, selector == kSelectController ? 1 : 0, key, kSystemFileName, buffer.size(), buffer,
+                            &local);
+    if (status) *status = local;
+    return n > 0 ? n : 0;
+}
+
+bool SystemFileReadComplete(ConstBytes buffer, int received, const FileReadStatus& status) {
+    if (received <= 0 || !status.complete || buffer.size() < 2) return false;
+    return le16(buffer, kTotalLength) == static_cast<std::uint32_t>(received);
+}
+
+int ReadSystemFileWithRetries(Link& link, Operator& op, const ConnectionKey& key, Bytes buffer, int retries,
+                              bool* whole) {
+    FileReadStatus status;
+    int n = ReadSystemFile(link, key, buffer, kSelectUnit, &status);
+    bool ok = SystemFileReadComplete(buffer, n, status);
+    for (int r = 0; r < retries && !ok && link.connections().connected(key.slot()); ++r) {
+        op.progressText(kRetryRetrieveSystemFileText);
+        n = ReadSystemFile(link, key, buffer, kSelectUnit, &status);
+        ok = SystemFileReadComplete(buffer, n, status);
+    }
+    if (whole) *whole = ok;
+    return n;
+}
+
+int WriteSystemFile(Link& link, const ConnectionKey& key, ConstBytes file, bool toAllUnits) {
+    int reply = 0;
+    // The image is sent whatever the reply; the reply decides whether the module took it.
+    if (Write_File_Image(link, toAllUnits ? 1 : 0, key, file, &reply) != 1) return 0;
+    return reply;
+}
+
+PatchResult PatchSystemFile(Link& link, Operator& op, const ConnectionKey& key, ConstBytes edited,
+                            const SystemFilePatch& patch, Bytes moduleRecord) {
+    requireRecord(edited);
+    std::size_t fieldsEnd = 0;
+    for (const SystemFileField& field : patch.fields) {
+        if (field.offset > kSize || field.size > kSize - field.offset)
+            throw std::invalid_argument("system file field outside the 7712 bytes");
+        fieldsEnd = std::max(fieldsEnd, field.offset + field.size);
+    }
+    if (!moduleRecord.empty()) {
+        requireRecord(moduleRecord);
+        std::copy_n(edited.begin(), kSize, moduleRecord.begin());
+    }
+
+    std::vector<Byte> unitFile(std::max(patch.readRoom, kSystemFileReadRoom));
+    FileReadStatus status;
+    const int n = ReadSystemFile(link, key, unitFile, patch.selector, &status);
+    const auto length = static_cast<std::size_t>(n);
+    if (n <= 0 || !status.complete || length < fieldsEnd || length < kChecksumStart) {
+        op.message(patch.readFailureText, patch.caption, MessageIcon::Warning);
+        return PatchResult::ReadFailed;
+    }
+    const Bytes file = Bytes(unitFile).first(length);
+    for (const SystemFileField& field : patch.fields) {
+        std::copy_n(edited.begin() + static_cast<std::ptrdiff_t>(field.offset), field.size,
+                    file.begin() + static_cast<std::ptrdiff_t>(field.offset));
+    }
+    if (patch.adjust) patch.adjust(file);
+    StoreSystemFileChecksum(file, length);
+    if (WriteSystemFile(link, key, file, patch.selector == kSelectController) != 1) {
+        op.message(patch.writeFailureText, patch.caption, MessageIcon::Warning);
+        return PatchResult::WriteFailed;
+    }
+    return PatchResult::Written;
 }
 
 }  // namespace tessaly

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -305,6 +306,42 @@ TEST(SystemFileChecksum, ALastCutWordCountsItsMissingBytesAsZero) {
     EXPECT_EQ(SystemFileChecksum(file, 14), 0x01020304u + 0x0000CCDDu);
     // A length beyond the span reads nothing past it.
     EXPECT_EQ(SystemFileChecksum(std::span<const Byte>(file).first(10), 16), 0x00000304u);
+}
+
+// ---- Description ----------------------------------------------------------------------------
+
+TEST(SystemFileDescription, NamesEveryFieldOnceWithItsValue) {
+    SystemFile f;
+    f.setGpiCounterPreset(7, {23, 5, 9});
+    f.setGpiAsciiCommand(0, "GO\x01");
+    const auto lines = DescribeSystemFile(f);
+    std::map<std::string, std::string> byName;
+    for (const auto& [name, value] : lines) EXPECT_TRUE(byName.emplace(name, value).second) << "twice: " << name;
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"total_length", "7712"},
+        {"length_complement", "0xE1DF"},
+        {"file_name", "\"_G_L_O_B_A_L_.sys\""},
+        {"unit_address", "192.168.1.21"},
+        {"subnet_mask", "255.255.255.0"},
+        {"control_board_baud_rate", "9600"},
+        {"gpi_tally_mask", "0xFF"},
+        {"video_format_tag_0", "number 0, text colour 0x80FFFFFF, background 0x800000FF, text \"No Video\""},
+        {"video_format_tag_14", "number 14, text colour 0x80FFFFFF, background 0x80800000, text \"720P@24\""},
+        {"wss_tag_0", "text colour 0x80FFFFFF, background 0x80800000, text \"No WSS/AFD Info\""},
+        {"aspect_ratio_tag_31", "text colour 0x80FFFFFF, background 0x80FF0000, text \"16:9-4:3\""},
+        {"time_server_port", "123"},
+        {"gpi_counter_preset_8", "23:05:09"},
+        {"gpi_codes", "0xE6 0xE7 0xE8 0xE9 0xEA 0xEB 0xEC 0xED"},
+        {"gpi_tally_assignment", "0 1 0 1 0 1 0 1"},
+        {"tally_colour_4", "0x80FF0000"},
+        {"gpi_ascii_command_1", "\"GO\\x01\""},
+        {"alarm_name", "\"_A_L_A_R_M_\""},
+        {"flag_word", "0xC0000000"},
+        {"output_style", "0x00"},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(byName[name], value) << name;
+    EXPECT_EQ(lines.front().first, "total_length");
+    EXPECT_EQ(lines.back().first, "output_style");
 }
 
 // ---- Local mirror ---------------------------------------------------------------------------
