@@ -295,11 +295,12 @@ void NormaliseSystemFile(Bytes file);
 // offsets 8, 12, 16 ... below `length` (1926 words for 7712 bytes); a last word cut by the
 // length counts its missing bytes as zero, and bytes past the span are never read.
 //
-// One form for every writer: the plain sum, never its one's complement. The system file's own
-// rule is the plain sum, and the load write-back and every settings dialog store it; the
-// complemented form was only ever stored by a few router and canvas writers. Nothing in the
-// program checks the word, so the form that most of a unit's writes already carry is the one
-// that keeps its file consistent. Every writer goes through StoreSystemFileChecksum.
+// One form for every writer: the plain sum, never its one's complement. The plain sum is what
+// the load write-back and every settings dialog store, and what a unit's fresh file carries; a
+// few router settings writers and one canvas command were once worded with the complement. No
+// reader checks the word, so nothing forces either form, but a unit should never hold its file
+// in two forms depending on which dialog wrote it last: the router and canvas writers store this
+// same sum too. Every writer goes through StoreSystemFileChecksum.
 std::uint32_t SystemFileChecksum(ConstBytes file, std::size_t length);
 
 // Stores SystemFileChecksum(file, length) at offset 4.
