@@ -82,6 +82,11 @@ LogoResult DownloadLogo(ConstBytes record, const ConnectionKey& key, Link& link,
 LogoResult ConvertAndDownloadLogo(const PixelImage& image, const LogoTarget& target, Link& link, Operator& op) {
     const auto record = ConvertLogo(image, target.displayWidth, target.displayHeight, op);
     if (!record) return LogoResult::Refused;
+    // A refusal leaves no file behind: the length rule of the download is judged first.
+    if (record->size() <= kPictureMinimumLength) {
+        say(op, "Load False !!");
+        return LogoResult::Refused;
+    }
     if (!WriteFileAtomically(target.folder / kLogoFileName, record->data(), record->size())) {
         return LogoResult::FileWriteFailed;
     }
