@@ -14,12 +14,14 @@
 
 #include "cli/cli_args.h"
 #include "cli/cmd_sysfile.h"
+#include "cli/cmd_files.h"
+#include "cli/cmd_flash_save.h"
 #include "cli/commands.h"
 
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 3> kSubcommands{{
+const std::array<Subcommand, 5> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -34,6 +36,14 @@ const std::array<Subcommand, 3> kSubcommands{{
     {"sysfile", "show ADDR [--port 2009] --unit N",
      "a unit's system file _G_L_O_B_A_L_.sys, normalised as the program loads it; prints each field as name: value",
      &runSysfile},
+    {"files", "list|get|put|rm ADDR [--port 2009] [--unit N | --controller] ...\n"
+     "          list ADDR [--raw] | get ADDR NAME [--out FILE] | get ADDR NAME --verified LOCAL [--mode a_online]\n"
+     "          [--attempts N] | put ADDR FILE | rm ADDR NAME",
+     "a module's file store: list it, read a file (or a layout record checked into the local mirror), store or delete one",
+     &runFiles},
+    {"flash-save", "ADDR... [--port 2009] [--units U]",
+     "save every unit's working data to flash with progress, then store each unit's latest state",
+     &runFlashSave},
 }};
 
 void printHelp(std::ostream& out) {

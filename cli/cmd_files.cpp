@@ -1,0 +1,192 @@
+// files: the file stores of one unit (or, with --controller, of the connection's controller).
+//
+//   files list ADDR [--raw]                    the store's listing: "slot<TAB>name" per used entry
+//   files get ADDR NAME [--out FILE]           a file, into FILE or as hex on stdout
+//   files get ADDR NAME --verified LOCAL [--mode FOLDER] [--attempts N]
+//                                              a layout record, checked and stored in the local
+//                                              mirror below the working folder as LOCAL
+//   files put ADDR FILE                        stores the image in FILE (it names itself)
+//   files rm ADDR NAME                         deletes a file
+// Common options: --port P, --unit N | --controller.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/cmd_files.h"
+#include "common/byte_reader.h"
+#include "common/paths.h"
+#include "common/record_sizes.h"
+#include "link/file_transfer.h"
+#include "link/link.h"
+
+namespace tessaly::cli {
+namespace {
+
+// Entries of a store's listing: 90 bytes each, a non-zero first word marks a used entry (the
+// list ends at the first unused one), the slot number at 4, the name from 14.
+constexpr std::size_t kEntrySize = 90;
+constexpr std::size_t kEntrySlot = 4;
+constexpr std::size_t kEntryName = 14;
+constexpr int kMaxEntries = 50;
+
+int usage(const std::string& why) {
+    std::cerr << why << "\n(see tessaly-cli files --help)\n";
+    return kExitUsage;
+}
+
+void printListing(ConstBytes listing) {
+    for (int i = 0; i < kMaxEntries; ++i) {
+        ByteReader r(listing);
+        if (!r.seek(static_cast<std::size_t>(i) * kEntrySize)) return;
+        const auto entry = r.bytes(kEntrySize);
+        if (!entry) return;
+        ByteReader e(*entry);
+        const auto used = e.u32();
+        const auto slot = e.u16();
+        e.seek(kEntryName);
+        const auto name = e.text(kEntrySize - kEntryName);
+        if (!used || *used == 0 || !slot || !name) return;
+        std::cout << *slot << '\t' << *name << '\n';
+    }
+}
+
+std::optional<std::vector<Byte>> readLocal(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<Byte>(std::istreambuf_iterator<char>(in), {});
+}
+
+int describeReply(int reply) {
+    if (reply == 0) {
+        std::cerr << "no answer\n";
+    } else if (reply != 1) {
+        std::cerr << "refused, status " << reply << '\n';
+    }
+    return reply == 1 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
+    if (args.empty()) return usage("files needs an action: list, get, put or rm");
+    const std::string action = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    ParsedArgs a = parseArgs(rest, ArgSpec{{"--controller", "--raw"},
+                                           {"--port", "--unit", "--out", "--verified", "--mode", "--attempts"}});
+    const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
+    const auto unitNumber = a.number("--unit", 0, 15).value_or(0);
+    const auto attempts = a.number("--attempts", 1, 100).value_or(1);
+    if (!a.ok()) return usage(a.error());
+    if (a.has("--unit") && a.has("--controller")) return usage("--unit and --controller exclude each other");
+    const std::size_t wanted = action == "list" ? 1 : 2;
+    if (action != "list" && action != "get" && action != "put" && action != "rm")
+        return usage("unknown files action: " + action);
+    if (a.positionals().size() != wanted)
+        return usage(action == "list" ? "files list needs a module address"
+                                      : "files " + action + " needs a module address and a file name");
+    if (a.has("--verified") && (action != "get" || a.has("--controller") || a.has("--out")))
+        return usage("--verified reads a unit's layout record with get, without --out");
+
+    const std::string moduleAddress = a.positionals()[0];
+    const int selector = a.has("--controller") ? kSelectController : kSelectUnit;
+
+    std::vector<Byte> image;
+    if (action == "put") {
+        auto bytes = readLocal(a.positionals()[1]);
+        if (!bytes) {
+            std::cerr << "cannot read " << a.positionals()[1] << '\n';
+            return kExitFailed;
+        }
+        if (bytes->size() > kLargestModuleFile) {
+            std::cerr << a.positionals()[1] << ": " << bytes->size() << " bytes, more than one store request carries ("
+                      << kLargestModuleFile << ")\n";
+            return kExitFailed;
+        }
+        image = std::move(*bytes);
+    }
+
+    Link link(LinkOptions{LinkTiming{}, static_cast<std::uint16_t>(port)});
+    link.setOperator(&ctx.op);
+    if (link.Connect_Module(0, moduleAddress) != 1) {
+        ctx.op.message(moduleAddress + " - Not Connected", "", MessageIcon::Warning);
+        return kExitFailed;
+    }
+    const ConnectionKey key = ConnectionKey::forUnit(0, static_cast<int>(unitNumber));
+
+    if (action == "list") {
+        std::vector<Byte> listing(kFileListingSize);
+        int reply = 0;
+        const int n = List_Files(link, key, listing, &reply, selector);
+        if (reply != 1) return describeReply(reply);
+        if (a.has("--raw")) {
+            std::cout << formatHex(listing.data(), static_cast<std::size_t>(n)) << '\n';
+        } else {
+            printListing(ConstBytes(listing).first(static_cast<std::size_t>(n)));
+        }
+        return kExitOk;
+    }
+
+    const std::string fileName = a.positionals()[1];
+    if (action == "rm") return describeReply(Delete_File(link, key, fileName, selector));
+
+    if (action == "put") {
+        int reply = 0;
+        if (Write_File_Image(link, selector, key, image, &reply) != 1) return describeReply(reply);
+        std::cout << "written: " << image.size() << " bytes\n";
+        return describeReply(reply);
+    }
+
+    if (auto local = a.value("--verified")) {
+        FileTransfer transfer(link);
+        const MirrorLocation mirror{std::filesystem::current_path(), a.value("--mode").value_or(std::string(kOnlineFolder))};
+        // No layout of the module is known here: an older, shorter record is widened with zeros.
+        const std::vector<Byte> currentImage(kModuleLayoutImageSize, 0);
+        int retries = 0;
+        int result = 0;
+        for (long long i = 0; i < attempts; ++i) {
+            result = transfer.Read_Verified_File(fileName, *local, key, retries, currentImage, moduleAddress, mirror,
+                                                 ctx.op);
+            if (result != 0 && result != kVerifiedReadChecksumError) break;
+        }
+        if (result == 0 || result == kVerifiedReadChecksumError) {
+            std::cerr << fileName << ": no checked record\n";
+            return kExitFailed;
+        }
+        const std::filesystem::path stored = ModuleFilePath(mirror, key, *local);
+        if (std::filesystem::exists(stored)) {
+            std::cout << "stored: " << stored.string() << " (" << result << " bytes read)\n";
+        } else {
+            std::cout << "read: " << result << " bytes with length word 0, not checked, not stored\n";
+        }
+        return kExitOk;
+    }
+
+    std::vector<Byte> buffer(kFileBufferSize);
+    FileReadStatus status;
+    const int n = Read_File(link, selector, key, fileName, kFileReadMaximum, buffer, &status);
+    if (status.reply != 1) return describeReply(status.reply);
+    if (!status.complete) {
+        std::cerr << fileName << ": incomplete, read " << n << " bytes, announced " << status.announced
+                  << (status.longerThanAnnounced ? " (the file is longer than a reply can announce)" : "") << '\n';
+        return kExitFailed;
+    }
+    if (auto out = a.value("--out")) {
+        if (!WriteFileAtomically(*out, buffer.data(), static_cast<std::size_t>(n))) {
+            std::cerr << "cannot write " << *out << '\n';
+            return kExitFailed;
+        }
+        std::cout << "read: " << n << " bytes\n";
+    } else {
+        std::cout << formatHex(buffer.data(), static_cast<std::size_t>(n)) << '\n';
+    }
+    return kExitOk;
+}
+
+}  // namespace tessaly::cli
