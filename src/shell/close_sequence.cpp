@@ -1,22 +1,18 @@
 #include "shell/close_sequence.h"
 
-#include <system_error>
+#include "settings/system_file.h"
+
 #include <thread>
 
 namespace tessaly {
 
 namespace {
 
-constexpr std::string_view kSystemFileName = "_G_L_O_B_A_L_.sys";
-
 // Every module's system file into its mirror folder; a file that cannot be written is skipped.
 void SaveSystemFilesLocally(const Program& program) {
     for (int i = 0; i < program.modules.count(); ++i) {
         const ModuleRecord& m = program.modules.at(i);
-        const auto file = ModuleFilePath(program.mirror(), m.key, kSystemFileName);
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        WriteFileAtomically(file, m.systemFile.data(), m.systemFile.size());
+        SaveSystemFileLocally(SystemFileMirrorPath(program.mirror(), m.key), m.systemFile);
     }
 }
 
