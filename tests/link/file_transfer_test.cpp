@@ -30,7 +30,17 @@ using testing::PeerConnection;
 // filled before the connection is served and inspected after it has ended (finish()).
 class FileTransferTest : public ::testing::Test {
 protected:
-    FileTransferTest() : link(LinkOptions{LinkTiming::fast(), peer.port()}), transfer(link) {}
+    FileTransferTest() : link(LinkOptions{timing(), peer.port()}), transfer(link) {}
+
+    // The look for bytes beyond the announced length gets a generous poll, so that a module
+    // sending a longer file is seen even on a loaded machine; fewer idle polls keep the
+    // give-up bound short.
+    static LinkTiming timing() {
+        LinkTiming t = LinkTiming::fast();
+        t.fileIdlePoll = std::chrono::milliseconds(50);
+        t.fileIdlePolls = 10;
+        return t;
+    }
 
     void SetUp() override {
         link.setOperator(&op);
