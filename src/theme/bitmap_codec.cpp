@@ -11,14 +11,41 @@ bool validSize(int width, int height, std::size_t have) {
            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) == have;
 }
 
+// The row-major index of scan position i (column by column). Positions asked for in order, or
+// again, are found by stepping; any other position by dividing.
+class ColumnCursor {
+public:
+    ColumnCursor(std::size_t width, std::size_t height) : w_(width), h_(height) {}
+    std::size_t at(std::size_t i) {
+        if (i == pos_ + 1) {
+            ++pos_;
+            if (++y_ == h_) {
+                y_ = 0;
+                ++x_;
+            }
+        } else if (i != pos_) {
+            pos_ = i;
+            x_ = i / h_;
+            y_ = i % h_;
+        }
+        return y_ * w_ + x_;
+    }
+
+private:
+    std::size_t w_, h_;
+    std::size_t pos_ = 0, x_ = 0, y_ = 0;
+};
+
 }  // namespace
 
 std::size_t CompressBitmap(int width, int height, ConstBytes pixels, std::vector<Byte>* output) {
     if (!validSize(width, height, pixels.size())) return 0;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t h = static_cast<std::size_t>(height);
-    // Scan position i is column i / h, row i % h.
-    const auto unitAt = [&](std::size_t i) { return &pixels[(i % h) * w + i / h]; };
+    // Scan position i is column i / h, row i % h; the cursor walks the columns without dividing
+    // (positions are asked for in order).
+    ColumnCursor cursor(w, h);
+    const auto unitAt = [&](std::size_t i) { return &pixels[cursor.at(i)]; };
     if (output == nullptr) {
         rle::CountSink sink;
         rle::encode<1>(sink, w * h, unitAt);
@@ -34,8 +61,9 @@ BitmapDecodeResult DecodeBitmap(int width, int height, ConstBytes compressed, By
     if (!validSize(width, height, pixels.size())) return {ReadStatus::Malformed, 0};
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t h = static_cast<std::size_t>(height);
+    ColumnCursor cursor(w, h);
     const auto out = rle::decode<1>(compressed, w * h,
-                                    [&](std::size_t i, const Byte* unit) { pixels[(i % h) * w + i / h] = *unit; });
+                                    [&](std::size_t i, const Byte* unit) { pixels[cursor.at(i)] = *unit; });
     return {out.status, out.consumed};
 }
 
