@@ -15,11 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const DecodedPicture picture = DecodePictureFile(input);
     if (picture.status == ReadStatus::Ok) {
-        if (picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
+        if (picture.pixels.size() !=
+            static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
             std::abort();
         }
-        const EncodedPicture again = EncodePictureRecord(PixelImage{picture.width, picture.height, picture.pixels});
-        if (again.status == PictureEncodeStatus::Ok && DecodePictureRecord(again.bytes).pixels != picture.pixels) {
+        const EncodedPicture again =
+            EncodePictureRecord(PixelImage{picture.width, picture.height, picture.pixels});
+        if (again.status == PictureEncodeStatus::Ok &&
+            DecodePictureRecord(again.bytes).pixels != picture.pixels) {
             std::abort();
         }
     } else if (!picture.pixels.empty()) {

@@ -14,7 +14,7 @@ bool validSize(int width, int height, std::size_t have) {
 // The row-major index of scan position i (column by column). Positions asked for in order, or
 // again, are found by stepping; any other position by dividing.
 class ColumnCursor {
-public:
+  public:
     ColumnCursor(std::size_t width, std::size_t height) : w_(width), h_(height) {}
     std::size_t at(std::size_t i) {
         if (i == pos_ + 1) {
@@ -31,7 +31,7 @@ public:
         return y_ * w_ + x_;
     }
 
-private:
+  private:
     std::size_t w_, h_;
     std::size_t pos_ = 0, x_ = 0, y_ = 0;
 };

@@ -10,9 +10,13 @@ namespace tessaly {
 
 namespace {
 
-std::size_t padded(std::size_t n) { return (n + 3) / 4 * 4; }
+std::size_t padded(std::size_t n) {
+    return (n + 3) / 4 * 4;
+}
 
-void say(Operator& op, const std::string& text) { op.message(text, "", MessageIcon::None); }
+void say(Operator& op, const std::string& text) {
+    op.message(text, "", MessageIcon::None);
+}
 
 std::string numbered(const char* pattern, int n) {
     char buf[64];
@@ -23,11 +27,16 @@ std::string numbered(const char* pattern, int n) {
 // The message that a missing source file of the kind gives; empty when it is skipped silently.
 const char* missingFileMessage(EodKind kind) {
     switch (kind) {
-        case EodKind::Font: return "Open Font_type.vtf false !";
-        case EodKind::Tally: return "Open Tally...omp false !";
-        case EodKind::AnalogClock: return "AnalogClock_skin_...omp false !";
-        case EodKind::AudioMeter: return "AudioMeter_Skin_...omp false !";
-        default: return "";
+        case EodKind::Font:
+            return "Open Font_type.vtf false !";
+        case EodKind::Tally:
+            return "Open Tally...omp false !";
+        case EodKind::AnalogClock:
+            return "AnalogClock_skin_...omp false !";
+        case EodKind::AudioMeter:
+            return "AudioMeter_Skin_...omp false !";
+        default:
+            return "";
     }
 }
 
@@ -37,7 +46,7 @@ constexpr std::uintmax_t kSourceFileLimit = 8 * (std::uintmax_t{kElementLengthLi
 // Items being assembled; keeps the running size so that an item that would overflow the
 // kind's area is refused before it is added.
 class Builder {
-public:
+  public:
     explicit Builder(EodKind kind) : kind_(kind), items_(static_cast<std::size_t>(EodInfo(kind).itemCount)) {
         size_ = EodTableLength(kind);
     }
@@ -58,7 +67,7 @@ public:
     }
     std::vector<Byte> file() const { return BuildEodFile(kind_, items_); }
 
-private:
+  private:
     EodKind kind_;
     EodItems items_;
     std::size_t size_ = 0;
@@ -66,9 +75,13 @@ private:
 
 }  // namespace
 
-std::uint32_t EodAreaStart(EodKind kind) { return StandardThemeMemoryMap().entry(EodInfo(kind).firstEntry); }
+std::uint32_t EodAreaStart(EodKind kind) {
+    return StandardThemeMemoryMap().entry(EodInfo(kind).firstEntry);
+}
 
-std::size_t EodTableLength(EodKind kind) { return 4 * static_cast<std::size_t>(EodInfo(kind).itemCount); }
+std::size_t EodTableLength(EodKind kind) {
+    return 4 * static_cast<std::size_t>(EodInfo(kind).itemCount);
+}
 
 std::vector<Byte> BuildEodFile(EodKind kind, const EodItems& items) {
     const EodKindInfo& info = EodInfo(kind);
@@ -164,16 +177,28 @@ std::vector<std::string> DefaultElementFiles(EodKind kind) {
         for (int i = 1; i <= count; ++i) names.push_back(numbered(pattern, i));
     };
     switch (kind) {
-        case EodKind::BorderSkin: series("border_skin_%d.osd", 6); break;
-        case EodKind::LabelSkin: series("label_skin_%d.osd", 6); break;
-        case EodKind::Font: series("Font_type_%d.vtf", 4); break;
+        case EodKind::BorderSkin:
+            series("border_skin_%d.osd", 6);
+            break;
+        case EodKind::LabelSkin:
+            series("label_skin_%d.osd", 6);
+            break;
+        case EodKind::Font:
+            series("Font_type_%d.vtf", 4);
+            break;
         case EodKind::Tally:
             series("TallyG_%d.omp", 4);
             series("TallyR_%d.omp", 4);
             break;
-        case EodKind::Logo: names.push_back("start_logo.omp"); break;
-        case EodKind::AnalogClock: series("AnalogClock_skin_%d.omp", 3); break;
-        case EodKind::AudioMeter: series("AudioMeter_Skin_%d.omp", 6); break;
+        case EodKind::Logo:
+            names.push_back("start_logo.omp");
+            break;
+        case EodKind::AnalogClock:
+            series("AnalogClock_skin_%d.omp", 3);
+            break;
+        case EodKind::AudioMeter:
+            series("AudioMeter_Skin_%d.omp", 6);
+            break;
     }
     return names;
 }
@@ -250,8 +275,8 @@ std::vector<Byte> AssembleEodFile(EodKind kind, const std::filesystem::path& def
                 stop = true;
                 break;
             }
-            if (!builder.add(f * static_cast<std::size_t>(info.picturesPerFile) + static_cast<std::size_t>(p), *picture,
-                             op)) {
+            if (!builder.add(f * static_cast<std::size_t>(info.picturesPerFile) + static_cast<std::size_t>(p),
+                             *picture, op)) {
                 stop = true;
                 break;
             }
@@ -261,15 +286,15 @@ std::vector<Byte> AssembleEodFile(EodKind kind, const std::filesystem::path& def
     return builder.file();
 }
 
-EodBuildReport BuildMissingEodFiles(const std::filesystem::path& defaultFolder, const std::filesystem::path& unitFolder,
-                                    Operator& op) {
+EodBuildReport BuildEodFiles(const std::filesystem::path& defaultFolder,
+                             const std::filesystem::path& unitFolder, Operator& op, EodBuildMode mode) {
     EodBuildReport report;
     for (EodKind kind : kEodDownloadOrder) {
         const std::filesystem::path target = unitFolder / EodInfo(kind).moduleFile;
         std::error_code ec;
         const bool present = std::filesystem::is_regular_file(target, ec);
-        bool rebuild = !present;
-        if (present && kind == EodKind::BorderSkin) {
+        bool rebuild = !present || mode == EodBuildMode::All;
+        if (!rebuild && kind == EodKind::BorderSkin) {
             const std::uintmax_t size = std::filesystem::file_size(target, ec);
             rebuild = ec || size < kBorderSkinFileMinimum;
         }
@@ -282,6 +307,13 @@ EodBuildReport BuildMissingEodFiles(const std::filesystem::path& defaultFolder, 
         }
     }
     return report;
+}
+
+void SetHeaderEntries(AppMemoryHeader& header, EodKind kind, ConstBytes eodFile) {
+    const std::vector<std::uint32_t> entries = EodEntries(kind, eodFile);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        header.setEntry(EodInfo(kind).firstEntry + static_cast<int>(k), entries[k]);
+    }
 }
 
 }  // namespace tessaly

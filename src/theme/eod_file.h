@@ -60,11 +60,23 @@ struct EodBuildReport {
     std::vector<EodKind> built;        // written to the unit's folder
     std::vector<EodKind> writeFailed;  // built but the file could not be written
 };
-// Builds every EOD file that a unit's folder lacks (the border skins also when their file is
-// smaller than 100 bytes) from the factory files, in download order. Files already present are
-// left alone.
-EodBuildReport BuildMissingEodFiles(const std::filesystem::path& defaultFolder, const std::filesystem::path& unitFolder,
-                                    Operator& op);
+enum class EodBuildMode {
+    MissingOnly,  // start-up: only the files the folder lacks
+    All,          // every file anew from the factory files (a unit prepared offline)
+};
+// Builds the EOD files of a unit's folder from the factory files, in download order. With
+// MissingOnly, a file already present is left alone (the border skins are rebuilt also when
+// their file is smaller than 100 bytes). Each file is replaced whole or not at all.
+EodBuildReport BuildEodFiles(const std::filesystem::path& defaultFolder,
+                             const std::filesystem::path& unitFolder, Operator& op,
+                             EodBuildMode mode = EodBuildMode::MissingOnly);
+inline EodBuildReport BuildMissingEodFiles(const std::filesystem::path& defaultFolder,
+                                           const std::filesystem::path& unitFolder, Operator& op) {
+    return BuildEodFiles(defaultFolder, unitFolder, op, EodBuildMode::MissingOnly);
+}
+
+// Copies a kind's EOD table into the application memory header at the kind's first entry.
+void SetHeaderEntries(AppMemoryHeader& header, EodKind kind, ConstBytes eodFile);
 
 // Reads a whole file of at most maxBytes; nothing when it cannot be opened or is larger.
 std::optional<std::vector<Byte>> ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes);

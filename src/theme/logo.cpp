@@ -12,9 +12,13 @@ namespace tessaly {
 
 namespace {
 
-void say(Operator& op, const char* text) { op.message(text, "", MessageIcon::None); }
+void say(Operator& op, const char* text) {
+    op.message(text, "", MessageIcon::None);
+}
 
-int kib(std::size_t bytes) { return static_cast<int>(bytes / 1024); }
+int kib(std::size_t bytes) {
+    return static_cast<int>(bytes / 1024);
+}
 
 }  // namespace
 
@@ -27,7 +31,8 @@ std::optional<std::vector<Byte>> ConvertLogo(const PixelImage& image, int displa
                                              Operator& op) {
     char text[128];
     if (!LogoSizeAccepted(image.width, image.height, displayWidth, displayHeight)) {
-        std::snprintf(text, sizeof text, "Image Width=%d Height=%d, Error Format ! \n", image.width, image.height);
+        std::snprintf(text, sizeof text, "Image Width=%d Height=%d, Error Format ! \n", image.width,
+                      image.height);
         say(op, text);
         return std::nullopt;
     }
@@ -79,7 +84,8 @@ LogoResult DownloadLogo(ConstBytes record, const ConnectionKey& key, Link& link,
     return r == RegionWriteResult::Complete ? LogoResult::Downloaded : LogoResult::DownloadFailed;
 }
 
-LogoResult ConvertAndDownloadLogo(const PixelImage& image, const LogoTarget& target, Link& link, Operator& op) {
+LogoResult ConvertAndDownloadLogo(const PixelImage& image, const LogoTarget& target, Link& link,
+                                  Operator& op) {
     const auto record = ConvertLogo(image, target.displayWidth, target.displayHeight, op);
     if (!record) return LogoResult::Refused;
     // A refusal leaves no file behind: the length rule of the download is judged first.

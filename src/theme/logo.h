@@ -58,7 +58,8 @@ LogoResult DownloadLogo(ConstBytes record, const ConnectionKey& key, Link& link,
 
 // Pixels to "LOGO.omp" in the target's folder (the bare record, replacing any old one), then
 // the download.
-LogoResult ConvertAndDownloadLogo(const PixelImage& image, const LogoTarget& target, Link& link, Operator& op);
+LogoResult ConvertAndDownloadLogo(const PixelImage& image, const LogoTarget& target, Link& link,
+                                  Operator& op);
 
 // An existing ".omp" file: refuses a length above 3 MiB ("Need memory %d k Can't Process it !!"),
 // a file shorter than its length ("Load False !!") and a picture larger than the display

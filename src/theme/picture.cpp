@@ -11,7 +11,9 @@ constexpr std::uint32_t le24(ConstBytes b, std::size_t off) {
            (static_cast<std::uint32_t>(b[off + 2]) << 16);
 }
 
-bool sizesFit(int width, int height) { return width >= 0 && height >= 0 && width <= 0xFFFF && height <= 0xFFFF; }
+bool sizesFit(int width, int height) {
+    return width >= 0 && height >= 0 && width <= 0xFFFF && height <= 0xFFFF;
+}
 
 std::size_t pixelCount(int width, int height) {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -28,7 +30,8 @@ struct RecordDecode {
 RecordDecode prepareRecord(ConstBytes record) {
     const PictureRecordView view = ParsePictureRecord(record);
     RecordDecode d{view.status, view.width, view.height, view.data};
-    if (d.status == ReadStatus::Ok && pixelCount(d.width, d.height) > rle::maxUnitsFrom<kPixelUnitSize>(d.data.size())) {
+    if (d.status == ReadStatus::Ok &&
+        pixelCount(d.width, d.height) > rle::maxUnitsFrom<kPixelUnitSize>(d.data.size())) {
         d.status = ReadStatus::Short;
     }
     return d;
@@ -182,7 +185,8 @@ DecodedPicture DecodePictureRecord(ConstBytes record) {
     const std::size_t count = pixelCount(d.width, d.height);
     out.pixels.assign(count, 0);
     const auto result = rle::decode<kPixelUnitSize>(d.data, count, [&](std::size_t i, const Byte* unit) {
-        out.pixels[i] = 0xFF000000u | (std::uint32_t{unit[0]} << 16) | (std::uint32_t{unit[1]} << 8) | unit[2];
+        out.pixels[i] =
+            0xFF000000u | (std::uint32_t{unit[0]} << 16) | (std::uint32_t{unit[1]} << 8) | unit[2];
     });
     out.status = result.status;
     if (out.status != ReadStatus::Ok) out.pixels.clear();
@@ -205,7 +209,8 @@ RgbPicture DecodePictureRecordRgb(ConstBytes record) {
 
 EncodedPicture EncodePictureRecord(const PixelImage& image) {
     EncodedPicture out;
-    if (!sizesFit(image.width, image.height) || image.pixels.size() != pixelCount(image.width, image.height)) {
+    if (!sizesFit(image.width, image.height) ||
+        image.pixels.size() != pixelCount(image.width, image.height)) {
         out.status = PictureEncodeStatus::BadSize;
         return out;
     }

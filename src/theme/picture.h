@@ -92,8 +92,8 @@ PictureRecordView ParsePictureRecord(ConstBytes record);
 
 struct PictureFileView {
     ReadStatus status = ReadStatus::Ok;
-    ConstBytes record;           // the picture record the file holds
-    bool lengthPrefixed = true;  // false for a bare record such as "LOGO.omp"
+    ConstBytes record;            // the picture record the file holds
+    bool lengthPrefixed = true;   // false for a bare record such as "LOGO.omp"
     std::uint32_t announced = 0;  // the u32 length of a prefixed file
 };
 // Finds the record in an ".omp" file: a u32 length and that many bytes (bytes behind them are

@@ -29,7 +29,7 @@ inline constexpr Byte kRunFlag = 0x80;
 
 // Collects the compressed bytes.
 class VectorSink {
-public:
+  public:
     explicit VectorSink(std::vector<Byte>& out) : out_(out) {}
     std::size_t size() const { return out_.size(); }
     void reserveControl() { out_.push_back(0); }
@@ -37,20 +37,20 @@ public:
     void truncate(std::size_t n) { out_.resize(n); }
     void setControl(std::size_t pos, Byte c) { out_[pos] = c; }
 
-private:
+  private:
     std::vector<Byte>& out_;
 };
 
 // Only counts: the measuring form.
 class CountSink {
-public:
+  public:
     std::size_t size() const { return size_; }
     void reserveControl() { ++size_; }
     void append(const Byte*, std::size_t n) { size_ += n; }
     void truncate(std::size_t n) { size_ = n; }
     void setControl(std::size_t, Byte) {}
 
-private:
+  private:
     std::size_t size_ = 0;
 };
 
@@ -58,7 +58,7 @@ private:
 // scan order, finish() once. The sink receives every byte; size() of the sink is the result.
 template <std::size_t N>
 class Encoder {
-public:
+  public:
     template <typename Sink>
     void begin(Sink& sink, const Byte* first, bool secondEqualsFirst) {
         open(sink, first, secondEqualsFirst);
@@ -102,7 +102,7 @@ public:
         close(sink);
     }
 
-private:
+  private:
     template <typename Sink>
     void open(Sink& sink, const Byte* unit, bool run) {
         control_ = sink.size();

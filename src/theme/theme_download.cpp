@@ -7,8 +7,8 @@
 
 namespace tessaly {
 
-RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, const RegionWrite& how, Operator& op,
-                              const ThemeDownloadTiming& timing) {
+RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, const RegionWrite& how,
+                              Operator& op, const ThemeDownloadTiming& timing) {
     const std::size_t total = data.size();
     const int needed = static_cast<int>(total / frame::kBlockSize) + 1;
     if (how.maxBlocks > 0 && needed > how.maxBlocks) return RegionWriteResult::TooManyBlocks;
@@ -18,8 +18,8 @@ RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, 
         for (int attempt = 0;; ++attempt) {
             if (attempt > 0) {
                 char text[96];
-                std::snprintf(text, sizeof text, "NET:%d QSB:%d  Retry Send Data %d", ConnectionNumber(key), key.unit(),
-                              attempt);
+                std::snprintf(text, sizeof text, "NET:%d QSB:%d  Retry Send Data %d", ConnectionNumber(key),
+                              key.unit(), attempt);
                 op.progressText(text);
                 for (int i = 0; i < timing.retryPauses; ++i) {
                     op.heartbeat(0, i);

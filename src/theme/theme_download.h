@@ -50,10 +50,12 @@ struct RegionWrite {
 // Sends `data` block after block with Link::ReadWrite_Device (write, unit, device 0) until the
 // unit reports the last block. A refused block is repeated `retries` times, each repeat after
 // "NET:%d QSB:%d  Retry Send Data %d" (connection number, unit number, try) and the pause.
-RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, const RegionWrite& how, Operator& op,
-                              const ThemeDownloadTiming& timing = {});
+RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, const RegionWrite& how,
+                              Operator& op, const ThemeDownloadTiming& timing = {});
 
 // The connection number the operator sees: the key's slot plus 1.
-inline int ConnectionNumber(const ConnectionKey& key) { return key.slot() + 1; }
+inline int ConnectionNumber(const ConnectionKey& key) {
+    return key.slot() + 1;
+}
 
 }  // namespace tessaly

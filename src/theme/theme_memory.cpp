@@ -31,16 +31,17 @@ namespace {
 constexpr std::uint32_t kAudioMeterArea = kLiveLabelArea + 28 * kUnicodeLabelAreaSize + kLabelMemoryTailSize;
 
 const std::array<EodKindInfo, kEodKindCount> kInfos = {{
-    {EodKind::BorderSkin, "Border SKIN", "border_skin.OSD", "Skin OSD Database (*.OSD)|*.OSD||", "EOD_BorderSkin.dat",
-     themeentry::kBorderSkins, 48, 102400, kBorderSkinAreaSize, EodSource::Skin, 8},
-    {EodKind::LabelSkin, "Label SKIN", "label_skin.OSD", "Skin OSD Database (*.OSD)|*.OSD||", "EOD_LabelSkin.dat",
-     themeentry::kLabelSkins, 18, 51200, kLabelSkinAreaSize, EodSource::Skin, 3},
+    {EodKind::BorderSkin, "Border SKIN", "border_skin.OSD", "Skin OSD Database (*.OSD)|*.OSD||",
+     "EOD_BorderSkin.dat", themeentry::kBorderSkins, 48, 102400, kBorderSkinAreaSize, EodSource::Skin, 8},
+    {EodKind::LabelSkin, "Label SKIN", "label_skin.OSD", "Skin OSD Database (*.OSD)|*.OSD||",
+     "EOD_LabelSkin.dat", themeentry::kLabelSkins, 18, 51200, kLabelSkinAreaSize, EodSource::Skin, 3},
     {EodKind::Font, "FONT", "font.vtf", "OSD Font Database (*.vtf)|*.vtf||", "EOD_VerdaTypeFont.dat",
      themeentry::kFonts, 4, 1048576, kFontAreaSize, EodSource::Whole, 1},
     {EodKind::AnalogClock, "Analog Clock", "AnalogClock_skin.omp", "Analog Clock Skin  (*.omp)|*.omp||",
-     "EOD_AnalogClockSKIN.dat", themeentry::kAnalogClocks, 3, 512000, kAnalogClockAreaSize, EodSource::Picture, 1},
-    {EodKind::Logo, "Logo", "start_logo.omp", "Logo  (*.omp)|*.omp||", "EOD_StartRunLogo.dat", themeentry::kStartLogo,
-     1, 153600, kStartLogoAreaSize, EodSource::Picture, 1},
+     "EOD_AnalogClockSKIN.dat", themeentry::kAnalogClocks, 3, 512000, kAnalogClockAreaSize,
+     EodSource::Picture, 1},
+    {EodKind::Logo, "Logo", "start_logo.omp", "Logo  (*.omp)|*.omp||", "EOD_StartRunLogo.dat",
+     themeentry::kStartLogo, 1, 153600, kStartLogoAreaSize, EodSource::Picture, 1},
     {EodKind::Tally, "", "", "", "EOD_TallySkin.dat", themeentry::kTally, 8, 204800, kTallyAreaSize,
      EodSource::Picture, 1},
     // The audio meter skins have no limit of their own: their area runs up to the end marker.

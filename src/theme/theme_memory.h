@@ -17,10 +17,10 @@ inline constexpr int kThemeEntryCount = 256;
 
 // Index entries of the memory map: the first entry of each area.
 namespace themeentry {
-inline constexpr int kBorderSkins = 0;    // 0 to 47: 6 skins x 8 pictures
-inline constexpr int kLabelSkins = 48;    // 48 to 65: 6 skins x 3 pictures
-inline constexpr int kFonts = 66;         // 66 to 69
-inline constexpr int kTally = 70;         // 70 to 77: green set 1-4, red set 1-4
+inline constexpr int kBorderSkins = 0;  // 0 to 47: 6 skins x 8 pictures
+inline constexpr int kLabelSkins = 48;  // 48 to 65: 6 skins x 3 pictures
+inline constexpr int kFonts = 66;       // 66 to 69
+inline constexpr int kTally = 70;       // 70 to 77: green set 1-4, red set 1-4
 inline constexpr int kStartLogo = 78;
 inline constexpr int kAnalogClocks = 79;  // 79 to 81
 inline constexpr int kGlyphTable = 82;    // glyph table and status-tag names
@@ -63,14 +63,16 @@ inline constexpr std::uint32_t kGlyphTableAreaSize = 409600;
 // The table of 256 offsets that start-up fills and every theme operation reads; entries not
 // named above are 0.
 class ThemeMemoryMap {
-public:
+  public:
     ThemeMemoryMap();
     std::uint32_t entry(int index) const { return entries_.at(static_cast<std::size_t>(index)); }
     const std::array<std::uint32_t, kThemeEntryCount>& entries() const { return entries_; }
     // Start of the Unicode label area of preset slot s (0 to 26); nothing beyond slot 26 exists.
-    static bool hasPresetLabelArea(int slot) { return slot >= 0 && slot <= themeentry::kLastPresetLabels - themeentry::kPresetLabels; }
+    static bool hasPresetLabelArea(int slot) {
+        return slot >= 0 && slot <= themeentry::kLastPresetLabels - themeentry::kPresetLabels;
+    }
 
-private:
+  private:
     std::array<std::uint32_t, kThemeEntryCount> entries_{};
 };
 
@@ -91,7 +93,9 @@ inline constexpr std::size_t kLabelOffsetsLength = 692;
 // Entries 112 to 117: the audio meter skins.
 inline constexpr std::size_t kAudioMeterEntries = 0x1D0;
 inline constexpr std::size_t kAudioMeterEntriesLength = 24;
-constexpr std::size_t entryOffset(int index) { return kEntries + 4 * static_cast<std::size_t>(index); }
+constexpr std::size_t entryOffset(int index) {
+    return kEntries + 4 * static_cast<std::size_t>(index);
+}
 }  // namespace appheader
 
 struct AppMemoryHeader {
@@ -105,11 +109,19 @@ struct AppMemoryHeader {
 
 // The kinds of theme element, each kept per unit in one "EOD" file of its folder. The first
 // five are the kinds of the theme elements manager, numbered as it numbers them.
-enum class EodKind { BorderSkin = 0, LabelSkin = 1, Font = 2, AnalogClock = 3, Logo = 4, Tally = 5, AudioMeter = 6 };
+enum class EodKind {
+    BorderSkin = 0,
+    LabelSkin = 1,
+    Font = 2,
+    AnalogClock = 3,
+    Logo = 4,
+    Tally = 5,
+    AudioMeter = 6
+};
 inline constexpr int kEodKindCount = 7;
 // The order in which a unit's EOD files are built and downloaded.
 inline constexpr std::array<EodKind, kEodKindCount> kEodDownloadOrder = {
-    EodKind::BorderSkin, EodKind::LabelSkin, EodKind::Font,      EodKind::Tally,
+    EodKind::BorderSkin, EodKind::LabelSkin,   EodKind::Font,      EodKind::Tally,
     EodKind::Logo,       EodKind::AnalogClock, EodKind::AudioMeter};
 
 // How a kind's items come from its source files.
@@ -121,16 +133,16 @@ enum class EodSource {
 
 struct EodKindInfo {
     EodKind kind;
-    std::string_view managerName;    // "" for the kinds the manager does not offer
-    std::string_view offeredFile;    // default file name of the manager's file dialog
-    std::string_view fileFilter;     // filter of that dialog
-    std::string_view moduleFile;     // the EOD file in the unit's folder
-    int firstEntry = 0;              // index entry of the first item
+    std::string_view managerName;  // "" for the kinds the manager does not offer
+    std::string_view offeredFile;  // default file name of the manager's file dialog
+    std::string_view fileFilter;   // filter of that dialog
+    std::string_view moduleFile;   // the EOD file in the unit's folder
+    int firstEntry = 0;            // index entry of the first item
     int itemCount = 0;
-    std::uint32_t sizeLimit = 0;     // largest EOD file the manager writes
-    std::uint32_t areaSize = 0;      // room of the kind's area in application memory
+    std::uint32_t sizeLimit = 0;  // largest EOD file the manager writes
+    std::uint32_t areaSize = 0;   // room of the kind's area in application memory
     EodSource source = EodSource::Whole;
-    int picturesPerFile = 1;         // items per source file
+    int picturesPerFile = 1;  // items per source file
 };
 
 const EodKindInfo& EodInfo(EodKind kind);

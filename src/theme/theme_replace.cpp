@@ -15,7 +15,9 @@ constexpr int kReplaceMaxBlocks = 250;
 constexpr std::uintmax_t kEodFileReadLimit = 16u * 1024 * 1024;
 constexpr std::uintmax_t kSourceReadLimit = 8 * (std::uintmax_t{kElementLengthLimit} + 4) + 4;
 
-void say(Operator& op, const std::string& text) { op.message(text, "", MessageIcon::None); }
+void say(Operator& op, const std::string& text) {
+    op.message(text, "", MessageIcon::None);
+}
 
 std::vector<Byte> paddedCopy(ConstBytes data) {
     std::vector<Byte> v(data.begin(), data.end());
@@ -24,13 +26,18 @@ std::vector<Byte> paddedCopy(ConstBytes data) {
 }
 
 // How many items the manager numbers for a kind: skins, fonts, clocks, the one logo.
-int numberedItems(const EodKindInfo& info) { return info.itemCount / info.picturesPerFile; }
+int numberedItems(const EodKindInfo& info) {
+    return info.itemCount / info.picturesPerFile;
+}
 
-bool managerKind(EodKind kind) { return !EodInfo(kind).managerName.empty(); }
+bool managerKind(EodKind kind) {
+    return !EodInfo(kind).managerName.empty();
+}
 
 }  // namespace
 
-std::optional<std::vector<std::vector<Byte>>> ReadElementSource(EodKind kind, const std::filesystem::path& file,
+std::optional<std::vector<std::vector<Byte>>> ReadElementSource(EodKind kind,
+                                                                const std::filesystem::path& file,
                                                                 Operator& op) {
     const EodKindInfo& info = EodInfo(kind);
     const std::string name = file.filename().string();
@@ -42,7 +49,7 @@ std::optional<std::vector<std::vector<Byte>>> ReadElementSource(EodKind kind, co
     }
     const auto bytes = ec ? std::nullopt : ReadWholeFile(file, kSourceReadLimit);
     if (!bytes) {
-        say(op, ec ? name + " file error !" : "Skin Data Error > 2MB");
+        say(op, !ec && size > kSourceReadLimit ? "Skin Data Error > 2MB" : name + " file error !");
         return std::nullopt;
     }
     std::vector<std::vector<Byte>> items;
@@ -98,7 +105,8 @@ std::optional<std::vector<Byte>> RebuildEodFile(EodKind kind, int item, ConstByt
     if (item < 1 || item > numberedItems(info)) return std::nullopt;
     ParsedEod parsed = ParseEodFile(kind, eodFile);
     if (parsed.status != ReadStatus::Ok) return std::nullopt;
-    const std::size_t first = static_cast<std::size_t>(item - 1) * static_cast<std::size_t>(info.picturesPerFile);
+    const std::size_t first =
+        static_cast<std::size_t>(item - 1) * static_cast<std::size_t>(info.picturesPerFile);
     for (std::size_t p = 0; p < static_cast<std::size_t>(info.picturesPerFile); ++p) {
         if (p < newItems.size()) {
             parsed.items[first + p] = newItems[p];
@@ -116,8 +124,8 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
     if (!managerKind(kind)) return result;
     const EodKindInfo& info = EodInfo(kind);
     if (item < 1 || item > numberedItems(info)) return result;
-    if (options.confirm &&
-        !op.question("Write OSD to All Module need long time , Continue ?", "Warnning", QuestionButtons::YesNo)) {
+    if (options.confirm && !op.question("Write OSD to All Module need long time , Continue ?", "Warnning",
+                                        QuestionButtons::YesNo)) {
         return result;
     }
     const auto newItems = ReadElementSource(kind, file, op);
@@ -141,8 +149,8 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
         std::vector<Byte> eod = *rebuilt;
         if (eod.size() > info.sizeLimit) {
             char text[96];
-            std::snprintf(text, sizeof text, "Error file too big ! Size %d > %d", static_cast<int>(eod.size()),
-                          static_cast<int>(info.sizeLimit));
+            std::snprintf(text, sizeof text, "Error file too big ! Size %d > %d",
+                          static_cast<int>(eod.size()), static_cast<int>(info.sizeLimit));
             say(op, text);
             result.units.push_back(ThemeUnitResult::TooBig);
             continue;
@@ -157,7 +165,8 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
         }
 
         char text[160];
-        std::snprintf(text, sizeof text, "Module: (%d/%d ) Write %s to module .....", i, n, moduleFile.c_str());
+        std::snprintf(text, sizeof text, "Module: (%d/%d ) Write %s to module .....", i, n,
+                      moduleFile.c_str());
         op.progressText(text);
         const std::uint32_t entriesAddress =
             unit.appMemoryBase + static_cast<std::uint32_t>(appheader::entryOffset(info.firstEntry));
@@ -165,15 +174,17 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
         // While the items change, the unit's index names none of them.
         std::vector<Byte> zeros(table, 0);
         RegionWrite clear{entriesAddress, 1, 0, {}};
-        bool ok = WriteRegion(link, unit.key, zeros, clear, op, options.timing) == RegionWriteResult::Complete;
+        bool ok =
+            WriteRegion(link, unit.key, zeros, clear, op, options.timing) == RegionWriteResult::Complete;
 
         if (ok) {
             std::vector<Byte> items(eod.begin() + static_cast<long>(table), eod.end());
             RegionWrite send{unit.appMemoryBase + areaStart, kReplaceMaxBlocks, options.timing.blockRetries,
                              [&](std::size_t sent, std::size_t total) {
                                  char progress[160];
-                                 std::snprintf(progress, sizeof progress, "Module: (%d/%d ) Write %s to module (%dk / %dk)",
-                                               i, n, moduleFile.c_str(), static_cast<int>(sent / 1024),
+                                 std::snprintf(progress, sizeof progress,
+                                               "Module: (%d/%d ) Write %s to module (%dk / %dk)", i, n,
+                                               moduleFile.c_str(), static_cast<int>(sent / 1024),
                                                static_cast<int>(total / 1024));
                                  op.progressText(progress);
                              }};
@@ -184,7 +195,8 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
         if (ok) {
             std::vector<Byte> entries(eod.begin(), eod.begin() + static_cast<long>(table));
             RegionWrite index{entriesAddress, 1, 0, {}};
-            ok = WriteRegion(link, unit.key, entries, index, op, options.timing) == RegionWriteResult::Complete;
+            ok = WriteRegion(link, unit.key, entries, index, op, options.timing) ==
+                 RegionWriteResult::Complete;
         }
         if (!ok) {
             say(op, "Write false !!");

@@ -26,12 +26,12 @@ struct ThemeUnit {
 };
 
 enum class ThemeUnitResult {
-    Written,         // EOD file rebuilt and written, element and index entries downloaded
-    FileOnly,        // EOD file rebuilt and written; the unit has no application memory base
-    TooBig,          // refused: the rebuilt file exceeds the kind's limit; the unit keeps its element
-    FileUnreadable,  // the unit's EOD file is missing or damaged; nothing changed
-    FileWriteFailed, // the rebuilt file could not be written; nothing sent
-    DownloadFailed,  // the file was written but the unit did not take the element ("Write false !!")
+    Written,          // EOD file rebuilt and written, element and index entries downloaded
+    FileOnly,         // EOD file rebuilt and written; the unit has no application memory base
+    TooBig,           // refused: the rebuilt file exceeds the kind's limit; the unit keeps its element
+    FileUnreadable,   // the unit's EOD file is missing or damaged; nothing changed
+    FileWriteFailed,  // the rebuilt file could not be written; nothing sent
+    DownloadFailed,   // the file was written but the unit did not take the element ("Write false !!")
 };
 
 struct ReplaceOptions {
@@ -41,7 +41,7 @@ struct ReplaceOptions {
 };
 
 struct ReplaceResult {
-    bool started = false;  // false: declined, or the chosen file could not be used
+    bool started = false;                // false: declined, or the chosen file could not be used
     std::vector<ThemeUnitResult> units;  // one per unit, in order
 };
 
@@ -49,7 +49,8 @@ struct ReplaceResult {
 // pictures (u32 length, record, up to the kind's pictures per skin), a font file itself, an
 // ".omp" file its picture record. Nothing, with the operator told why, when the file cannot be
 // used.
-std::optional<std::vector<std::vector<Byte>>> ReadElementSource(EodKind kind, const std::filesystem::path& file,
+std::optional<std::vector<std::vector<Byte>>> ReadElementSource(EodKind kind,
+                                                                const std::filesystem::path& file,
                                                                 Operator& op);
 
 // Rebuilds an EOD file with new items in place of item `item` (1-based: the skin, font or clock

@@ -57,18 +57,17 @@ ByteVec concat(std::initializer_list<ByteVec> parts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BitmapGroups,
-    ::testing::Values(
-        GroupCase{"TwoEqualThenDifferent", {7, 7, 1, 2}, {0x82, 7, 0x02, 1, 2}},
-        GroupCase{"SinglePixel", {9}, {0x01, 9}},
-        GroupCase{"LiteralStretchOf200",
-                  // 200 different values (0..199): literal 127, literal 73
-                  distinct(200), concat({{127}, distinct(127), {73}, distinct(73, 127)})},
-        GroupCase{"EqualPairEndsALiteral", {1, 2, 3, 3, 4}, {0x02, 1, 2, 0x82, 3, 0x01, 4}},
-        GroupCase{"LiteralOfOneGivesWayToARun", {1, 2, 2}, {0x01, 1, 0x82, 2}},
-        GroupCase{"RunOf127ThenDifferent", concat({ByteVec(127, 5), {6}}), {0xFF, 5, 0x01, 6}},
-        GroupCase{"RunOf128", ByteVec(128, 5), {0xFF, 5, 0x81, 5}},
-        GroupCase{"FullLiteralThenPair", concat({distinct(127), {200, 200}}),
-                  concat({{127}, distinct(127), {0x82, 200}})}),
+    ::testing::Values(GroupCase{"TwoEqualThenDifferent", {7, 7, 1, 2}, {0x82, 7, 0x02, 1, 2}},
+                      GroupCase{"SinglePixel", {9}, {0x01, 9}},
+                      GroupCase{"LiteralStretchOf200",
+                                // 200 different values (0..199): literal 127, literal 73
+                                distinct(200), concat({{127}, distinct(127), {73}, distinct(73, 127)})},
+                      GroupCase{"EqualPairEndsALiteral", {1, 2, 3, 3, 4}, {0x02, 1, 2, 0x82, 3, 0x01, 4}},
+                      GroupCase{"LiteralOfOneGivesWayToARun", {1, 2, 2}, {0x01, 1, 0x82, 2}},
+                      GroupCase{"RunOf127ThenDifferent", concat({ByteVec(127, 5), {6}}), {0xFF, 5, 0x01, 6}},
+                      GroupCase{"RunOf128", ByteVec(128, 5), {0xFF, 5, 0x81, 5}},
+                      GroupCase{"FullLiteralThenPair", concat({distinct(127), {200, 200}}),
+                                concat({{127}, distinct(127), {0x82, 200}})}),
     [](const auto& p) { return p.param.name; });
 
 TEST(BitmapCodec, ColumnOrder) {
@@ -100,7 +99,8 @@ TEST(PictureCodec, OneColour100x100Is79Groups) {
     for (int g = 0; g < 79; ++g) {
         const Byte expectedCount = g < 78 ? 127 : 94;
         ASSERT_EQ(out[static_cast<std::size_t>(g) * 5], 0x80 | expectedCount) << "group " << g;
-        ASSERT_EQ(ByteVec(out.begin() + g * 5 + 1, out.begin() + g * 5 + 5), (ByteVec{0x10, 0x20, 0x30, 0x80}));
+        ASSERT_EQ(ByteVec(out.begin() + g * 5 + 1, out.begin() + g * 5 + 5),
+                  (ByteVec{0x10, 0x20, 0x30, 0x80}));
     }
 
     const EncodedPicture record = EncodePictureRecord(img);
@@ -160,7 +160,8 @@ TEST(PictureCodec, PictureFileFormsBothRead) {
     const PictureFileView prefixed = ParsePictureFile(file.bytes);
     ASSERT_EQ(prefixed.status, ReadStatus::Ok);
     EXPECT_TRUE(prefixed.lengthPrefixed);
-    EXPECT_TRUE(std::equal(prefixed.record.begin(), prefixed.record.end(), record.bytes.begin(), record.bytes.end()));
+    EXPECT_TRUE(
+        std::equal(prefixed.record.begin(), prefixed.record.end(), record.bytes.begin(), record.bytes.end()));
 
     const PictureFileView bare = ParsePictureFile(record.bytes);  // as "LOGO.omp" holds it
     ASSERT_EQ(bare.status, ReadStatus::Ok);
@@ -178,7 +179,8 @@ TEST(PictureCodec, TooLargeRecordIsRefused) {
     EXPECT_TRUE(e.bytes.empty());
     EXPECT_EQ(EncodePictureRecord(PixelImage{70000, 1, std::vector<std::uint32_t>(70000)}).status,
               PictureEncodeStatus::BadSize);
-    EXPECT_EQ(EncodePictureRecord(PixelImage{3, 3, std::vector<std::uint32_t>(8)}).status, PictureEncodeStatus::BadSize);
+    EXPECT_EQ(EncodePictureRecord(PixelImage{3, 3, std::vector<std::uint32_t>(8)}).status,
+              PictureEncodeStatus::BadSize);
 }
 
 // ---------------------------------------------------------------- round trips
@@ -244,14 +246,16 @@ TEST(CodecDecoders, EveryTruncationIsShortNeverOk) {
     CompressBitmap(23, 19, px, &compressed);
     ByteVec out(px.size());
     for (std::size_t n = 0; n < compressed.size(); ++n) {
-        const auto r = DecodeBitmap(23, 19, ByteVec(compressed.begin(), compressed.begin() + static_cast<long>(n)), out);
+        const auto r =
+            DecodeBitmap(23, 19, ByteVec(compressed.begin(), compressed.begin() + static_cast<long>(n)), out);
         ASSERT_EQ(r.status, ReadStatus::Short) << "prefix " << n;
         ASSERT_LE(r.consumed, n);
     }
 
     const ByteVec file = EncodePictureFile(testing::colourImage(Pattern::Photo, 31, 7)).bytes;
     for (std::size_t n = 0; n < file.size(); ++n) {
-        const DecodedPicture d = DecodePictureFile(ByteVec(file.begin(), file.begin() + static_cast<long>(n)));
+        const DecodedPicture d =
+            DecodePictureFile(ByteVec(file.begin(), file.begin() + static_cast<long>(n)));
         ASSERT_NE(d.status, ReadStatus::Ok) << "prefix " << n;
         ASSERT_TRUE(d.pixels.empty());
     }
@@ -271,17 +275,17 @@ TEST_P(LyingBitmap, IsToldApart) {
     EXPECT_EQ(DecodeBitmap(1, 4, GetParam().compressed, out).status, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LyingBitmap,
-                         ::testing::Values(LyingCase{"ZeroCountLiteral", {0x00, 0x84, 1}, ReadStatus::Malformed},
-                                           LyingCase{"ZeroCountRun", {0x80, 1}, ReadStatus::Malformed},
-                                           LyingCase{"RunPastTheImage", {0x85, 1}, ReadStatus::Malformed},
-                                           LyingCase{"LiteralPastTheImage", {0x03, 1, 2, 3, 0x02, 4, 5},
-                                                     ReadStatus::Malformed},
-                                           LyingCase{"LiteralCutShort", {0x04, 1, 2}, ReadStatus::Short},
-                                           LyingCase{"RunWithoutItsByte", {0x84}, ReadStatus::Short},
-                                           LyingCase{"Exact", {0x84, 1}, ReadStatus::Ok},
-                                           LyingCase{"TrailingBytesIgnored", {0x84, 1, 0xFF, 0xFF}, ReadStatus::Ok}),
-                         [](const auto& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LyingBitmap,
+    ::testing::Values(LyingCase{"ZeroCountLiteral", {0x00, 0x84, 1}, ReadStatus::Malformed},
+                      LyingCase{"ZeroCountRun", {0x80, 1}, ReadStatus::Malformed},
+                      LyingCase{"RunPastTheImage", {0x85, 1}, ReadStatus::Malformed},
+                      LyingCase{"LiteralPastTheImage", {0x03, 1, 2, 3, 0x02, 4, 5}, ReadStatus::Malformed},
+                      LyingCase{"LiteralCutShort", {0x04, 1, 2}, ReadStatus::Short},
+                      LyingCase{"RunWithoutItsByte", {0x84}, ReadStatus::Short},
+                      LyingCase{"Exact", {0x84, 1}, ReadStatus::Ok},
+                      LyingCase{"TrailingBytesIgnored", {0x84, 1, 0xFF, 0xFF}, ReadStatus::Ok}),
+    [](const auto& p) { return p.param.name; });
 
 TEST(CodecDecoders, HugeAnnouncedSizesAllocateNothing) {
     // 65535 x 65535 pixels announced by a few bytes: told short before any allocation.

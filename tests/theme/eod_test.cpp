@@ -24,10 +24,9 @@ using testing::writeBytes;
 TEST(ThemeMemoryMap, FilledEntries) {
     const ThemeMemoryMap& map = StandardThemeMemoryMap();
     const std::vector<std::pair<int, std::uint32_t>> expected = {
-        {0, 0x410},       {48, 0x19410},    {66, 0x25C10},    {70, 0x125C10},   {78, 0x157C10},
-        {79, 0x17D410},   {82, 0x1FA410},   {83, 0x25E410},   {84, 0x27A460},   {110, 0x552C80},
-        {111, 0x56ECD0},  {112, 0x5714D0},  {200, 0x600000},  {1, 0},           {47, 0},
-        {113, 0},         {199, 0},         {255, 0}};
+        {0, 0x410},      {48, 0x19410},  {66, 0x25C10},  {70, 0x125C10},  {78, 0x157C10},  {79, 0x17D410},
+        {82, 0x1FA410},  {83, 0x25E410}, {84, 0x27A460}, {110, 0x552C80}, {111, 0x56ECD0}, {112, 0x5714D0},
+        {200, 0x600000}, {1, 0},         {47, 0},        {113, 0},        {199, 0},        {255, 0}};
     for (const auto& [entry, value] : expected) EXPECT_EQ(map.entry(entry), value) << "entry " << entry;
 }
 
@@ -55,11 +54,12 @@ TEST(ThemeMemoryMap, KindsAndTheirManagerTexts) {
     EXPECT_EQ(EodInfo(EodKind::AnalogClock).fileFilter, "Analog Clock Skin  (*.omp)|*.omp||");
     EXPECT_EQ(EodAreaStart(EodKind::Tally), 0x125C10u);
     EXPECT_EQ(EodTableLength(EodKind::BorderSkin), 192u);
-    const std::vector<std::pair<std::string, EodKind>> texts = {{"2: Border SKIN - OK", EodKind::BorderSkin},
-                                                                {"6: Label SKIN - None", EodKind::LabelSkin},
-                                                                {"1: FONT (95 Chars)- OK", EodKind::Font},
-                                                                {"3: Analog Clock Skin", EodKind::AnalogClock},
-                                                                {"1:    Logo    ", EodKind::Logo}};
+    const std::vector<std::pair<std::string, EodKind>> texts = {
+        {"2: Border SKIN - OK", EodKind::BorderSkin},
+        {"6: Label SKIN - None", EodKind::LabelSkin},
+        {"1: FONT (95 Chars)- OK", EodKind::Font},
+        {"3: Analog Clock Skin", EodKind::AnalogClock},
+        {"1:    Logo    ", EodKind::Logo}};
     for (const auto& [text, kind] : texts) {
         EodKind found = EodKind::Tally;
         ASSERT_TRUE(EodKindFromManagerText(text, found)) << text;
@@ -70,7 +70,7 @@ TEST(ThemeMemoryMap, KindsAndTheirManagerTexts) {
 }
 
 class EodAssembly : public ::testing::Test {
-protected:
+  protected:
     testing::TempDir dir;
     testing::ScriptedOperator op;
     std::filesystem::path defaults() const { return DefaultElementFolder(dir.path()); }
@@ -195,8 +195,8 @@ TEST_F(EodAssembly, UnitFolderGetsOnlyTheMissingFiles) {
     writeBytes(unit / "EOD_BorderSkin.dat", ByteVec(99, 0));  // under 100 bytes: rebuilt
 
     const EodBuildReport report = BuildMissingEodFiles(defaults(), unit, op);
-    EXPECT_EQ(report.built, (std::vector<EodKind>{EodKind::BorderSkin, EodKind::Font, EodKind::Tally, EodKind::Logo,
-                                                   EodKind::AnalogClock, EodKind::AudioMeter}));
+    EXPECT_EQ(report.built, (std::vector<EodKind>{EodKind::BorderSkin, EodKind::Font, EodKind::Tally,
+                                                  EodKind::Logo, EodKind::AnalogClock, EodKind::AudioMeter}));
     EXPECT_TRUE(report.writeFailed.empty());
     EXPECT_EQ(testing::readBytes(unit / "EOD_LabelSkin.dat"), keptLabel);
     EXPECT_EQ(testing::readBytes(unit / "EOD_BorderSkin.dat").size(), 192u + 12);
@@ -206,10 +206,24 @@ TEST_F(EodAssembly, UnitFolderGetsOnlyTheMissingFiles) {
     op.messages.clear();
     EXPECT_TRUE(BuildMissingEodFiles(defaults(), unit, op).built.empty());  // all present now
     EXPECT_TRUE(op.messages.empty());
+
+    // Everything anew: the kept label skins give way to the factory ones, whose table the
+    // unit's header takes.
+    EXPECT_EQ(BuildEodFiles(defaults(), unit, op, EodBuildMode::All).built.size(), 7u);
+    const ByteVec labels = testing::readBytes(unit / "EOD_LabelSkin.dat");
+    EXPECT_EQ(labels.size(), 72u + 12);
+    AppMemoryHeader header;
+    header.setEntry(49, 0xDEAD);
+    SetHeaderEntries(header, EodKind::LabelSkin, labels);
+    EXPECT_EQ(header.entry(48), kLabelSkinArea);
+    EXPECT_EQ(header.entry(49), 0u);
+    EXPECT_EQ(header.entry(47), 0u);
+    EXPECT_EQ(header.entry(66), 0u);
 }
 
 TEST(EodFile, DamagedFilesAreToldApart) {
-    const ByteVec good = BuildEodFile(EodKind::Font, {filler(8, 1), std::nullopt, filler(4, 9), std::nullopt});
+    const ByteVec good =
+        BuildEodFile(EodKind::Font, {filler(8, 1), std::nullopt, filler(4, 9), std::nullopt});
     ASSERT_EQ(ParseEodFile(EodKind::Font, good).status, ReadStatus::Ok);
 
     ByteVec shortTable(good.begin(), good.begin() + 10);

@@ -33,7 +33,9 @@ inline ByteVec skinFile(const std::vector<ByteVec>& pictures) {
     return v;
 }
 
-inline ByteVec pictureFile(const ByteVec& record) { return skinFile({record}); }
+inline ByteVec pictureFile(const ByteVec& record) {
+    return skinFile({record});
+}
 
 // n bytes counting up from `first`: easy to recognise where they land.
 inline ByteVec filler(std::size_t n, Byte first) {

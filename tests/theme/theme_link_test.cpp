@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/link.h"
@@ -32,7 +32,7 @@ using testing::writeBytes;
 constexpr std::uint32_t kBase = 0x09000000;
 
 class ThemeLink : public ::testing::Test {
-protected:
+  protected:
     sim::VirtualModule module{sim::ModuleOptions{"127.0.0.2", 0, 2}};
     std::unique_ptr<Link> link;
     testing::TempDir dir;
@@ -114,10 +114,12 @@ TEST_F(ThemeLink, LargerLabelSkin2MovesSkins3To6InFileAndHeader) {
     const auto writes = blockWrites();
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(ByteVec(writes[0].payload.begin() + 9, writes[0].payload.end()), ByteVec(72, 0));
-    EXPECT_EQ(ByteVec(writes[2].payload.begin() + 9, writes[2].payload.end()), ByteVec(eod.begin(), eod.begin() + 72));
+    EXPECT_EQ(ByteVec(writes[2].payload.begin() + 9, writes[2].payload.end()),
+              ByteVec(eod.begin(), eod.begin() + 72));
 
-    EXPECT_EQ(op.progressTexts, (std::vector<std::string>{"Module: (1/1 ) Write EOD_LabelSkin.dat to module .....",
-                                                          "Module: (1/1 ) Write EOD_LabelSkin.dat to module (0k / 0k)"}));
+    EXPECT_EQ(op.progressTexts,
+              (std::vector<std::string>{"Module: (1/1 ) Write EOD_LabelSkin.dat to module .....",
+                                        "Module: (1/1 ) Write EOD_LabelSkin.dat to module (0k / 0k)"}));
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages[0].text, "Done.");
     EXPECT_EQ(op.messages[0].caption, "QX Tessaly");
@@ -163,7 +165,8 @@ TEST_F(ThemeLink, DeclinedOrUnusableFileChangesNothing) {
 }
 
 TEST_F(ThemeLink, UnitThatStopsAnsweringKeepsClearedEntriesAndSaysWriteFalse) {
-    const ByteVec old = BuildEodFile(EodKind::Font, {filler(40, 1), filler(40, 2), filler(40, 3), filler(40, 4)});
+    const ByteVec old =
+        BuildEodFile(EodKind::Font, {filler(40, 1), filler(40, 2), filler(40, 3), filler(40, 4)});
     writeBytes(folder(0) / "EOD_VerdaTypeFont.dat", old);
     module.writeMemory(0, kAppMemoryDevice, kBase + 16 + 4 * 66, ByteVec(old.begin(), old.begin() + 16));
     const std::filesystem::path chosen = dir.path() / "font.vtf";
@@ -179,14 +182,16 @@ TEST_F(ThemeLink, UnitThatStopsAnsweringKeepsClearedEntriesAndSaysWriteFalse) {
     // The unit's index names no font rather than half-sent ones.
     EXPECT_EQ(memory(0, kBase + 16 + 4 * 66, 16), ByteVec(16, 0));
     // The mirror holds the new font all the same: the next theme download sends it.
-    EXPECT_EQ(*ParseEodFile(EodKind::Font, readBytes(folder(0) / "EOD_VerdaTypeFont.dat")).items[2], filler(12000, 7));
+    EXPECT_EQ(*ParseEodFile(EodKind::Font, readBytes(folder(0) / "EOD_VerdaTypeFont.dat")).items[2],
+              filler(12000, 7));
 }
 
 TEST_F(ThemeLink, RefusedBlockIsRepeatedWithTheRetryText) {
     module.setRefusal(Byte{0x05});
     ByteVec data(100, 1);
     RegionWrite how{kBase, 0, 8, {}};
-    EXPECT_EQ(WriteRegion(*link, unit1, data, how, op, ThemeDownloadTiming::fast()), RegionWriteResult::Refused);
+    EXPECT_EQ(WriteRegion(*link, unit1, data, how, op, ThemeDownloadTiming::fast()),
+              RegionWriteResult::Refused);
     EXPECT_EQ(blockWrites().size(), 9u);
     ASSERT_EQ(op.progressTexts.size(), 8u);
     EXPECT_EQ(op.progressTexts.front(), "NET:1 QSB:1  Retry Send Data 1");
@@ -204,7 +209,8 @@ TEST(LogoSize, Rule) {
                          Case{700, 400, 1920, 1080, true}, Case{640, 479, 1920, 1080, true},
                          Case{639, 480, 1920, 1080, true}, Case{700, 400, 640, 480, false},
                          Case{300, 200, 300, 200, true}, Case{300, 201, 300, 200, false}}) {
-        EXPECT_EQ(LogoSizeAccepted(c.w, c.h, c.dw, c.dh), c.accepted) << c.w << "x" << c.h << " on " << c.dw << "x" << c.dh;
+        EXPECT_EQ(LogoSizeAccepted(c.w, c.h, c.dw, c.dh), c.accepted)
+            << c.w << "x" << c.h << " on " << c.dw << "x" << c.dh;
     }
 }
 
@@ -237,13 +243,17 @@ TEST_F(ThemeLink, LogoIsConvertedKeptAndDownloadedBehindTheThemeMemory) {
 
 TEST_F(ThemeLink, LogoRefusalsWriteAndSendNothing) {
     const LogoTarget target{unit0, folder(0), 1920, 1080};
-    EXPECT_EQ(ConvertAndDownloadLogo(testing::flatImage(640, 480, 0xFF000000), target, *link, op), LogoResult::Refused);
+    EXPECT_EQ(ConvertAndDownloadLogo(testing::flatImage(640, 480, 0xFF000000), target, *link, op),
+              LogoResult::Refused);
     // One colour, 10 x 2 pixels: a 16-byte record is not worth a download.
-    EXPECT_EQ(ConvertAndDownloadLogo(testing::flatImage(10, 2, 0xFF000000), target, *link, op), LogoResult::Refused);
+    EXPECT_EQ(ConvertAndDownloadLogo(testing::flatImage(10, 2, 0xFF000000), target, *link, op),
+              LogoResult::Refused);
     const LogoTarget small{unit0, folder(0), 320, 240};
-    EXPECT_EQ(ConvertAndDownloadLogo(testing::flatImage(321, 10, 0xFF000000), small, *link, op), LogoResult::Refused);
-    EXPECT_EQ(messages(), (std::vector<std::string>{"Image Width=640 Height=480, Error Format ! \n", "Load False !!",
-                                                    "Image Width=321 Height=10, Error Format ! \n"}));
+    EXPECT_EQ(ConvertAndDownloadLogo(testing::flatImage(321, 10, 0xFF000000), small, *link, op),
+              LogoResult::Refused);
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"Image Width=640 Height=480, Error Format ! \n", "Load False !!",
+                                        "Image Width=321 Height=10, Error Format ! \n"}));
     EXPECT_FALSE(std::filesystem::exists(folder(0) / "LOGO.omp"));
     EXPECT_TRUE(module.requests().empty());
 }
@@ -267,12 +277,14 @@ TEST_F(ThemeLink, ExistingPictureFileIsCheckedThenSent) {
     const EncodedPicture fits = EncodePictureFile(testing::colourImage(testing::Pattern::Striped, 600, 40));
     ByteVec cut(fits.bytes.begin(), fits.bytes.end() - 10);
     EXPECT_EQ(DownloadPictureFileAsLogo(cut, target, *link, op), LogoResult::Refused);
-    EXPECT_EQ(messages(), (std::vector<std::string>{"Error !,Picture size bigger than resoultion !",
-                                                    "Need memory 4096 k Can't Process it !!", "Load False !!"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"Error !,Picture size bigger than resoultion !",
+                                        "Need memory 4096 k Can't Process it !!", "Load False !!"}));
     EXPECT_TRUE(module.requests().empty());
 
     ASSERT_EQ(DownloadPictureFileAsLogo(fits.bytes, target, *link, op), LogoResult::Downloaded);
-    EXPECT_EQ(memory(0, kBase + 0x600000, fits.bytes.size() - 4), ByteVec(fits.bytes.begin() + 4, fits.bytes.end()));
+    EXPECT_EQ(memory(0, kBase + 0x600000, fits.bytes.size() - 4),
+              ByteVec(fits.bytes.begin() + 4, fits.bytes.end()));
 }
 
 }  // namespace
