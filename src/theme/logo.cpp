@@ -61,19 +61,23 @@ std::optional<std::vector<Byte>> ConvertLogo(const PixelImage& image, int displa
     return BuildPictureRecord(image.width, image.height, units);
 }
 
+std::optional<std::uint32_t> ReadAppMemoryBase(const ConnectionKey& key, Link& link) {
+    std::array<Byte, kMachineInfoLength> info{};
+    if (!link.ReadWrite_MachineIO_A(kSelectUnit, key, kMachineInfoLength, info)) return std::nullopt;
+    return le32(info, kMachineInfoAppBase);
+}
+
 LogoResult DownloadLogo(ConstBytes record, const ConnectionKey& key, Link& link, Operator& op) {
     if (record.size() <= kPictureMinimumLength) {
         say(op, "Load False !!");
         return LogoResult::Refused;
     }
-    std::array<Byte, kMachineInfoLength> info{};
-    if (!link.ReadWrite_MachineIO_A(kSelectUnit, key, kMachineInfoLength, info)) return LogoResult::NoBase;
-    const std::uint32_t base = le32(info, kMachineInfoAppBase);
-    if (base == 0) return LogoResult::NoBase;
+    const std::optional<std::uint32_t> base = ReadAppMemoryBase(key, link);
+    if (!base || *base == 0) return LogoResult::NoBase;
 
     std::vector<Byte> data(record.begin(), record.end());
     RegionWrite how;
-    how.address = base + kLogoDownloadOffset;
+    how.address = *base + kLogoDownloadOffset;
     how.beforeBlock = [&](std::size_t sent, std::size_t total) {
         char text[96];
         std::snprintf(text, sizeof text, "Download LOGO  ... %dk / %dk", kib(sent), kib(total));

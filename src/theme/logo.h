@@ -41,6 +41,10 @@ enum class LogoResult {
     DownloadFailed,   // the unit did not take every block
 };
 
+// The unit's application memory base: the u32 at byte 8 of its 500-byte machine information
+// record. Nothing when the record did not arrive whole; 0 when the unit has no application memory.
+std::optional<std::uint32_t> ReadAppMemoryBase(const ConnectionKey& key, Link& link);
+
 // True when a logo of width x height fits the display and is not 640 x 480 or larger.
 bool LogoSizeAccepted(int width, int height, int displayWidth, int displayHeight);
 

@@ -1,0 +1,95 @@
+#include "theme/theme_manager.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "common/ports.h"
+#include "theme/eod_file.h"
+#include "theme/vtf_font.h"
+
+namespace tessaly {
+
+namespace {
+
+// An EOD file on disk is never larger than the largest kind's limit; anything far beyond is damaged.
+constexpr std::uintmax_t kEodFileReadLimit = 16u * 1024 * 1024;
+
+std::string format(const char* pattern, int a) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, pattern, a);
+    return buf;
+}
+
+const char* presence(bool present) {
+    return present ? "OK" : "None";
+}
+
+}  // namespace
+
+std::vector<ThemeManagerLine> ThemeManagerLines(const EodFileSource& eodFile) {
+    std::vector<ThemeManagerLine> lines;
+    const auto itemsOf = [&](EodKind kind) {
+        const auto file = eodFile(kind);
+        ParsedEod parsed = file ? ParseEodFile(kind, *file) : ParsedEod{ReadStatus::Short, {}};
+        if (parsed.status != ReadStatus::Ok) parsed.items.assign(static_cast<std::size_t>(EodInfo(kind).itemCount), {});
+        return parsed.items;
+    };
+    for (EodKind kind : {EodKind::BorderSkin, EodKind::LabelSkin}) {
+        const EodKindInfo& info = EodInfo(kind);
+        const EodItems items = itemsOf(kind);
+        const char* pattern = kind == EodKind::BorderSkin ? "%d: Border SKIN - %s" : "%d: Label SKIN - %s";
+        for (int skin = 1; skin <= info.itemCount / info.picturesPerFile; ++skin) {
+            bool present = false;
+            for (int p = 0; p < info.picturesPerFile; ++p)
+                present = present || items[static_cast<std::size_t>((skin - 1) * info.picturesPerFile + p)].has_value();
+            char buf[64];
+            std::snprintf(buf, sizeof buf, pattern, skin, presence(present));
+            lines.push_back({kind, skin, buf});
+        }
+    }
+    {
+        const EodItems items = itemsOf(EodKind::Font);
+        for (int font = 1; font <= EodInfo(EodKind::Font).itemCount; ++font) {
+            const auto& item = items[static_cast<std::size_t>(font - 1)];
+            const int characters = item ? ParseVtfFont(*item).characters : 0;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%d: FONT (%d Chars)- %s", font, characters, presence(item.has_value()));
+            lines.push_back({EodKind::Font, font, buf});
+        }
+    }
+    for (int clock = 1; clock <= EodInfo(EodKind::AnalogClock).itemCount; ++clock)
+        lines.push_back({EodKind::AnalogClock, clock, format("%d: Analog Clock Skin", clock)});
+    lines.push_back({EodKind::Logo, 1, "1:    Logo    "});
+    return lines;
+}
+
+std::vector<ThemeManagerLine> ThemeManagerLinesOfFolder(const std::filesystem::path& unitFolder) {
+    return ThemeManagerLines([&](EodKind kind) {
+        return ReadWholeFile(unitFolder / EodInfo(kind).moduleFile, kEodFileReadLimit);
+    });
+}
+
+std::vector<ThemeManagerLine> ThemeManagerLinesOfDefaults(const std::filesystem::path& defaultFolder) {
+    return ThemeManagerLines([&](EodKind kind) -> std::optional<std::vector<Byte>> {
+        SilentOperator quiet;
+        return AssembleEodFile(kind, defaultFolder, quiet);
+    });
+}
+
+bool ParseThemeManagerLine(std::string_view text, EodKind& kind, int& item) {
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) return false;
+    int number = 0;
+    const char* first = text.data() + start;
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), number);
+    if (ec != std::errc{} || end == first || number < 1) return false;
+    EodKind found{};
+    if (!EodKindFromManagerText(text, found)) return false;
+    const EodKindInfo& info = EodInfo(found);
+    if (number > info.itemCount / info.picturesPerFile) return false;
+    kind = found;
+    item = number;
+    return true;
+}
+
+}  // namespace tessaly
