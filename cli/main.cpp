@@ -14,6 +14,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cmd_sysfile.h"
+#include "cli/cmd_discover.h"
 #include "cli/cmd_files.h"
 #include "cli/cmd_flash_save.h"
 #include "cli/commands.h"
@@ -21,7 +22,7 @@
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 5> kSubcommands{{
+const std::array<Subcommand, 6> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -44,6 +45,10 @@ const std::array<Subcommand, 5> kSubcommands{{
     {"flash-save", "ADDR... [--port 2009] [--units U]",
      "save every unit's working data to flash with progress, then store each unit's latest state",
      &runFlashSave},
+    {"discover", "--net 127.0.0[,...] [--seconds 3] [--request-port 60528] [--reply-port 60102] [--allow-network]",
+     "sweep networks with the browse request and print each module that answers (loopback networks only unless "
+     "--allow-network)",
+     &runDiscover},
 }};
 
 void printHelp(std::ostream& out) {

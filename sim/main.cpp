@@ -1,6 +1,6 @@
 // tessaly-sim: virtual modules on loopback until SIGINT or SIGTERM.
 //
-//   tessaly-sim [--modules N] [--units U] [--base 127.0.0.2] [--port 2009]
+//   tessaly-sim [--modules N] [--units U] [--base 127.0.0.2] [--port 2009] [--browse]
 //
 // Exit status: 0 after a signal, 1 when a module cannot listen, 2 for a usage error.
 
@@ -18,11 +18,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tessaly-sim [--modules N] [--units U] [--base ADDRESS] [--port PORT]\n"
+    "usage: tessaly-sim [--modules N] [--units U] [--base ADDRESS] [--port PORT] [--browse]\n"
     "  --modules N      virtual modules, 1 to 200 (default 1), on ADDRESS, ADDRESS+1, ...\n"
     "  --units U        units behind each module, 1 to 8 (default 1)\n"
     "  --base ADDRESS   first module's address, inside 127.0.0.0/8 (default 127.0.0.2)\n"
-    "  --port PORT      TCP port of every module (default 2009)\n";
+    "  --port PORT      TCP port of every module (default 2009)\n"
+    "  --browse         also answer discovery: browse requests on UDP port 60528 of each\n"
+    "                   module's address, replies to port 60102 of the asking host\n";
 
 bool parseInt(std::string_view text, long lo, long hi, long& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "--browse") {
+            options.browse = BrowseOptions{};
+            continue;
         }
         if (i + 1 >= argc) return usage("missing value after " + std::string(arg));
         std::string_view value = argv[++i];
@@ -78,8 +84,9 @@ int main(int argc, char** argv) {
         VirtualModuleSet set(options);
         set.start();
         for (std::size_t i = 0; i < set.size(); ++i)
-            std::printf("module %zu listening on %s:%u with %d unit(s)\n", i + 1, set[i].address().c_str(),
-                        static_cast<unsigned>(set[i].port()), set[i].unitCount());
+            std::printf("module %zu listening on %s:%u with %d unit(s)%s\n", i + 1, set[i].address().c_str(),
+                        static_cast<unsigned>(set[i].port()), set[i].unitCount(),
+                        set[i].browsePort() != 0 ? ", answering discovery" : "");
         std::fflush(stdout);
         int signal = 0;
         sigwait(&stopSignals, &signal);

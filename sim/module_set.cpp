@@ -19,6 +19,7 @@ VirtualModuleSet::VirtualModuleSet(const ModuleSetOptions& options) {
             throw std::invalid_argument("module " + std::to_string(i + 1) + " after " + options.baseAddress +
                                         " would leave 127.0.0.0/8");
         modules_.push_back(std::make_unique<VirtualModule>(ModuleOptions{*address, options.port, options.unitsPerModule}));
+        modules_.back()->setBrowse(options.browse);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct ModuleSetOptions {
     int unitsPerModule = 1;
     std::string baseAddress = "127.0.0.2";
     std::uint16_t port = 2009;  // 0: each module gets an ephemeral port of its own
+    // Set: every module also answers discovery's browse requests on its own address.
+    std::optional<BrowseOptions> browse{};
 };
 
 class VirtualModuleSet {

@@ -75,6 +75,10 @@ void VirtualModule::start() {
     auto ip = parseIPv4(options_.address);
     if (!ip || (*ip >> 24) != 127)
         throw std::invalid_argument("virtual module address " + options_.address + " is not in 127.0.0.0/8");
+    if (browseOptions_ && !browse_)
+        browse_ = std::make_unique<BrowseResponder>(options_.address, static_cast<std::uint32_t>(unitCount()),
+                                                    *browseOptions_);
+    if (browse_) browse_->start();
 
     std::uint16_t port = options_.port;
     {
@@ -119,6 +123,7 @@ void VirtualModule::start() {
 
 void VirtualModule::stop() {
     std::lock_guard life(lifecycle_);
+    if (browse_) browse_->stop();
     if (!thread_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
@@ -134,6 +139,15 @@ void VirtualModule::stop() {
     closeFd(wakeWrite_);
     std::lock_guard lock(mutex_);
     running_ = false;
+}
+
+void VirtualModule::setBrowse(std::optional<BrowseOptions> options) {
+    std::lock_guard life(lifecycle_);
+    browseOptions_ = options;
+    if (!options && browse_) {
+        browse_->stop();
+        browse_.reset();
+    }
 }
 
 bool VirtualModule::running() const {

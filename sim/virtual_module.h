@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "sim/browse_responder.h"
 #include "sim/frame.h"
 #include "sim/module_model.h"
 
@@ -63,6 +65,13 @@ public:
     std::uint16_t port() const;
     int unitCount() const { return options_.unitCount; }
     bool hasBoard(int board) const;
+    // Makes the module answer discovery's browse requests on UDP (see browse_responder.h) from
+    // the next start() on; set before start(). nullopt: no browse responder.
+    void setBrowse(std::optional<BrowseOptions> options);
+    // The browse responder's UDP port (0 when the module does not answer discovery), and the
+    // browse requests it answered.
+    std::uint16_t browsePort() const { return browse_ ? browse_->port() : 0; }
+    std::size_t browseRequestsAnswered() const { return browse_ ? browse_->answered() : 0; }
 
     // True while a program connection is open.
     bool connected() const;
@@ -174,6 +183,8 @@ private:
     bool running_ = false;
     std::uint16_t boundPort_ = 0;
 
+    std::optional<BrowseOptions> browseOptions_;
+    std::unique_ptr<BrowseResponder> browse_;  // created by start() when browseOptions_ is set
     // Owned by the server thread while it runs.
     std::thread thread_;
     int listenFd_ = -1;

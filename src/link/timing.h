@@ -73,6 +73,22 @@ struct LinkTiming {
     Duration flashSettlePause{500};
     Duration controllerStorePause{500};
 
+    // Reachability: an echo reply (or, where no ICMP socket may be opened, a TCP connect to the
+    // module port) must come within pingTimeout.
+    Duration pingTimeout{500};
+    // Discovery: the receiver runs discoveryStartPause before the first sweep tick; one local
+    // network is swept per discoveryTick; stopping waits discoveryStopPause for late replies
+    // before the receiver is woken. A receiver with nothing to read looks at its stop flag at
+    // least every discoveryReceivePoll, should a wake-up datagram ever be lost.
+    Duration discoveryStartPause{200};
+    Duration discoveryTick{1000};
+    Duration discoveryStopPause{500};
+    Duration discoveryReceivePoll{250};
+    // Liveness: at most one round of echoes per livenessInterval (heartbeats come every 100 ms);
+    // livenessClosePause after a slot was marked down for three missed echoes.
+    Duration livenessInterval{2000};
+    Duration livenessClosePause{10};
+
     // Short bounds for tests: same poll counts, polls of a millisecond.
     static LinkTiming fast() {
         LinkTiming t;
@@ -96,6 +112,11 @@ struct LinkTiming {
         t.flashPollPause = Duration{1};
         t.flashSettlePause = Duration{1};
         t.controllerStorePause = Duration{1};
+        t.discoveryStartPause = Duration{1};
+        t.discoveryTick = Duration{20};
+        t.discoveryStopPause = Duration{1};
+        t.discoveryReceivePoll = Duration{20};
+        t.livenessClosePause = Duration{1};
         return t;
     }
 };
