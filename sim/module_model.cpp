@@ -15,6 +15,18 @@ ModuleModel::ModuleModel(int unitCount, const std::array<Byte, 4>& unitAddress) 
     for (int u = 0; u < unitCount; ++u) boards_[u].files.put(kSystemFileName, defaultSystemFile(unitAddress));
 }
 
+ModuleModel::ModuleModel(const std::vector<int>& unitPositions, const std::array<Byte, 4>& unitAddress)
+    : unitCount_(static_cast<int>(unitPositions.size())) {
+    if (unitCount_ < 1 || unitCount_ > kMaxUnits)
+        throw std::invalid_argument("unit count must be 1 to 8, not " + std::to_string(unitCount_));
+    boards_[kController];
+    for (int p : unitPositions) {
+        if (p < 0 || p > kMaxUnitPosition) throw std::invalid_argument("unit position " + std::to_string(p));
+        if (boards_.count(p) != 0) throw std::invalid_argument("unit position " + std::to_string(p) + " twice");
+        boards_[p].files.put(kSystemFileName, defaultSystemFile(unitAddress));
+    }
+}
+
 void ModuleModel::setFlashSaveShape(std::uint32_t total, std::uint32_t perRead) {
     flashTotal_ = total;
     flashPerRead_ = std::max<std::uint32_t>(perRead, 1);
@@ -188,8 +200,15 @@ Answer ModuleModel::statusBlock(const Request& request, Board& target) {
     a.bytes.assign(request.header.begin(), request.header.end());
     a.bytes.insert(a.bytes.end(), request.payload.begin(), request.payload.end());
     const bool showsProgress = target.flash.showing;
-    const std::vector<Byte> progress = showsProgress ? nextFlashProgress(target) : std::vector<Byte>{};
-    const std::vector<Byte>& area = showsProgress ? progress : target.statusArea;
+    const bool fromOnce = showsProgress || !target.queuedStatusReads.empty();
+    std::vector<Byte> once;
+    if (showsProgress) {
+        once = nextFlashProgress(target);
+    } else if (fromOnce) {
+        once = std::move(target.queuedStatusReads.front());
+        target.queuedStatusReads.pop_front();
+    }
+    const std::vector<Byte>& area = fromOnce ? once : target.statusArea;
     for (std::uint64_t i = 0; i < sub->length; ++i) {
         const std::uint64_t at = sub->address + i;
         a.bytes.push_back(at < area.size() ? area[static_cast<std::size_t>(at)] : 0);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct FlashSave {
 struct Board {
     SparseMemory memory;          // ReadWrite_Device areas, by device id and address
     std::vector<Byte> statusArea;  // what command 0x00 reads from address 0; bytes past its end read as 0
+    // Answered one per command 0x00 read, before the status area is (a block that changes
+    // between reads, such as an information block whose unit count is not yet valid).
+    std::deque<std::vector<Byte>> queuedStatusReads;
     FileStore files;               // a unit starts with its system file, the controller empty
     FlashSave flash;
     int flashSavesStarted = 0;  // commands 0x14 accepted
@@ -66,6 +70,9 @@ public:
     // unitCount units at positions 0 .. unitCount-1, plus the controller; 1 <= unitCount <= 8.
     // Each unit starts with the default system file naming `unitAddress` as its own address.
     explicit ModuleModel(int unitCount, const std::array<Byte, 4>& unitAddress = {127, 0, 0, 2});
+    // Units at the given positions (1 to 8 distinct positions, each 0 to 15).
+    explicit ModuleModel(const std::vector<int>& unitPositions,
+                         const std::array<Byte, 4>& unitAddress = {127, 0, 0, 2});
 
     int unitCount() const { return unitCount_; }
     bool hasBoard(int board) const { return boards_.count(board) != 0; }

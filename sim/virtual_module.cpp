@@ -65,7 +65,10 @@ std::array<Byte, 4> unitAddressOf(const std::string& address) {
 }  // namespace
 
 VirtualModule::VirtualModule(ModuleOptions options)
-    : options_(std::move(options)), model_(options_.unitCount, unitAddressOf(options_.address)) {}
+    : options_(std::move(options)),
+      model_(profilePositions(options_.profile, options_.unitCount), unitAddressOf(options_.address)) {
+    applyProfile(model_, options_.profile, unitAddressOf(options_.address));
+}
 
 VirtualModule::~VirtualModule() { stop(); }
 

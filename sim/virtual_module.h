@@ -23,6 +23,7 @@
 #include "sim/browse_responder.h"
 #include "sim/frame.h"
 #include "sim/module_model.h"
+#include "sim/module_profile.h"
 
 namespace tessaly::sim {
 
@@ -30,6 +31,9 @@ struct ModuleOptions {
     std::string address = "127.0.0.2";  // must lie in 127.0.0.0/8
     std::uint16_t port = 2009;          // 0: an ephemeral port, read it with port() after start()
     int unitCount = 1;                  // 1 to 8, at positions 0 .. unitCount-1
+    // What the module tells the program's inventory. Units listed here replace unitCount and
+    // its positions (1 to 8 units, distinct positions 0 to 15).
+    ModuleProfile profile{};
 };
 
 // One request as the module saw it. Bad frames are recorded too, with the header bytes as
@@ -63,7 +67,7 @@ public:
     const std::string& address() const { return options_.address; }
     // The bound port (the chosen one when the options asked for port 0); 0 before start().
     std::uint16_t port() const;
-    int unitCount() const { return options_.unitCount; }
+    int unitCount() const { return model_.unitCount(); }
     bool hasBoard(int board) const;
     // Makes the module answer discovery's browse requests on UDP (see browse_responder.h) from
     // the next start() on; set before start(). nullopt: no browse responder.
