@@ -92,4 +92,27 @@ bool ParseThemeManagerLine(std::string_view text, EodKind& kind, int& item) {
     return true;
 }
 
+std::vector<std::string> FileDialogNameFilters(std::string_view filter) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= filter.size()) {
+        const std::size_t bar = filter.find('|', start);
+        const std::string_view part = filter.substr(start, bar == std::string_view::npos ? filter.npos : bar - start);
+        if (part.empty()) break;  // the closing "||"
+        parts.emplace_back(part);
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    std::vector<std::string> filters;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        const std::string& description = parts[i];
+        const std::string& pattern = parts[i + 1];
+        const std::string named = "(" + pattern + ")";
+        const bool namesPattern = description.size() >= named.size() &&
+                                  description.compare(description.size() - named.size(), named.size(), named) == 0;
+        filters.push_back(namesPattern ? description : description + " " + named);
+    }
+    return filters;
+}
+
 }  // namespace tessaly

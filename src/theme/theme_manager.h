@@ -41,4 +41,9 @@ std::vector<ThemeManagerLine> ThemeManagerLinesOfDefaults(const std::filesystem:
 // a text that names neither.
 bool ParseThemeManagerLine(std::string_view text, EodKind& kind, int& item);
 
+// The name filters of an open-file dialog from a filter text of the form
+// "Description|pattern|Description|pattern||": one "Description (pattern)" per pair, the
+// description as it is when it already ends with its pattern in parentheses.
+std::vector<std::string> FileDialogNameFilters(std::string_view filter);
+
 }  // namespace tessaly

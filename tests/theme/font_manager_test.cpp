@@ -180,5 +180,17 @@ TEST(ThemeManagerLines, TextsThatNameNoElement) {
     }
 }
 
+TEST(ThemeManagerLines, FileDialogFilters) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"Skin OSD Database (*.OSD)|*.OSD||", {"Skin OSD Database (*.OSD)"}},
+        {"Analog Clock Skin  (*.omp)|*.omp||", {"Analog Clock Skin  (*.omp)"}},
+        {"Module OSD (*.omp)|*.omp|Picture File (*.bmp)|*.bmp||", {"Module OSD (*.omp)", "Picture File (*.bmp)"}},
+        {"Pictures|*.png||", {"Pictures (*.png)"}},
+        {"", {}},
+        {"Dangling|", {}},
+    };
+    for (const auto& [filter, expected] : cases) EXPECT_EQ(FileDialogNameFilters(filter), expected) << filter;
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -12,6 +12,7 @@
 
 #include "shell/startup.h"
 #include "ui/canvas/CChildView.h"
+#include "ui/dialogs/D_ModuleOSD_Manager.h"
 #include "ui/dialogs/D_Quit.h"
 #include "ui/frame/gui_SelectDisplay.h"
 #include "ui/frame/gui_ToolWin.h"
@@ -124,6 +125,14 @@ void CMainFrame::createMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     exitAction_ = file->addAction(QStringLiteral("E&xit"));
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* system = menuBar()->addMenu(QStringLiteral("&System"));
+    QAction* themeManager = system->addAction(QStringLiteral("Theme elements manager..."));
+    themeManager->setObjectName(QStringLiteral("ThemeElementsManager"));
+    connect(themeManager, &QAction::triggered, this, [this] {
+        D_ModuleOSD_Manager dialog(program_, op_, this);
+        dialog.exec();
+    });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     aboutAction_ = help->addAction(MakeIcon(IconId::About), QStringLiteral("&About..."));

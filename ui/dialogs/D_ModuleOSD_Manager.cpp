@@ -1,0 +1,129 @@
+#include "ui/dialogs/D_ModuleOSD_Manager.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "common/paths.h"
+#include "theme/eod_file.h"
+#include "theme/logo.h"
+#include "theme/theme_manager.h"
+#include "theme/theme_replace.h"
+#include "ui/dialogs/LogoTool.h"
+
+namespace tessaly {
+
+namespace {
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringList nameFilters(std::string_view filter) {
+    QStringList out;
+    for (const std::string& f : FileDialogNameFilters(filter)) out << toQString(f);
+    return out;
+}
+
+// Every unit of the module table, with the application memory base it reports now (0 when its
+// connection is down or it does not answer: its EOD file is still rebuilt).
+std::vector<ThemeUnit> unitsOf(Program& program) {
+    std::vector<ThemeUnit> units;
+    for (int i = 0; i < program.modules.count(); ++i) {
+        const ConnectionKey& key = program.modules.at(i).key;
+        ThemeUnit unit;
+        unit.key = key;
+        unit.folder = ModuleFilePath(program.mirror(), key);
+        if (program.link.connections().slot(key.slot()).connected())
+            unit.appMemoryBase = ReadAppMemoryBase(key, program.link).value_or(0);
+        units.push_back(unit);
+    }
+    return units;
+}
+
+}  // namespace
+
+OpenFileChooser QtOpenFileChooser(QWidget* parent, const std::filesystem::path& folder) {
+    return [parent, folder](const QString& caption, const QString& offeredName,
+                            const QStringList& filters) -> std::optional<std::filesystem::path> {
+        const QString start = QString::fromStdString((folder / offeredName.toStdString()).string());
+        const QString chosen = QFileDialog::getOpenFileName(parent, caption, start, filters.join(QStringLiteral(";;")));
+        if (chosen.isEmpty()) return std::nullopt;
+        return std::filesystem::path(chosen.toStdString());
+    };
+}
+
+D_ModuleOSD_Manager::D_ModuleOSD_Manager(Program& program, Operator& op, QWidget* parent)
+    : QDialog(parent), program_(program), op_(op), chooser_(QtOpenFileChooser(this, program.workingFolder)) {
+    setObjectName(QStringLiteral("D_ModuleOSD_Manager"));
+    setWindowTitle(QStringLiteral("Theme elements manager"));
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("ElementList"));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setMinimumSize(260, 360);
+
+    write_ = new QPushButton(QStringLiteral("Write"), this);
+    logo_ = new QPushButton(QStringLiteral("Logo..."), this);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(write_);
+    buttons->addWidget(logo_);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addLayout(buttons);
+
+    connect(write_, &QPushButton::clicked, this, &D_ModuleOSD_Manager::writeSelected);
+    connect(logo_, &QPushButton::clicked, this, &D_ModuleOSD_Manager::downloadLogo);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list_, &QListWidget::itemSelectionChanged, this,
+            [this] { write_->setEnabled(!list_->selectedItems().isEmpty()); });
+
+    // The logo goes to the main module of the display on the canvas.
+    const DisplayLayout* display = program_.displays.count() > 0 ? program_.displays.current() : nullptr;
+    logo_->setEnabled(display != nullptr && display->mainModule() != nullptr);
+    refreshLines();
+}
+
+void D_ModuleOSD_Manager::setFileChooser(OpenFileChooser chooser) {
+    chooser_ = std::move(chooser);
+}
+
+void D_ModuleOSD_Manager::refreshLines() {
+    const std::vector<ThemeManagerLine> lines =
+        program_.modules.empty()
+            ? ThemeManagerLinesOfDefaults(DefaultElementFolder(program_.workingFolder))
+            : ThemeManagerLinesOfFolder(ModuleFilePath(program_.mirror(), program_.modules.at(0).key));
+    list_->clear();
+    for (const ThemeManagerLine& line : lines) list_->addItem(toQString(line.text));
+    write_->setEnabled(false);
+}
+
+void D_ModuleOSD_Manager::writeSelected() {
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty()) return;
+    EodKind kind{};
+    int item = 0;
+    if (!ParseThemeManagerLine(selected.front()->text().toStdString(), kind, item)) return;
+    const EodKindInfo& info = EodInfo(kind);
+    const auto file = chooser_(QStringLiteral("Open"), toQString(info.offeredFile), nameFilters(info.fileFilter));
+    if (!file) return;
+    const std::vector<ThemeUnit> units = unitsOf(program_);
+    ReplaceThemeElement(kind, item, *file, units, program_.link, op_);
+    const int row = list_->currentRow();
+    refreshLines();
+    list_->setCurrentRow(row);
+}
+
+void D_ModuleOSD_Manager::downloadLogo() {
+    LogoTool::run(program_, op_, chooser_);
+}
+
+}  // namespace tessaly

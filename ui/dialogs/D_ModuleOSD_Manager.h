@@ -1,0 +1,58 @@
+#pragma once
+// The theme elements manager (System > "Theme elements manager..."): lists the elements the
+// operator can replace and writes a chosen file over one of them in every unit. A thin view:
+// the lines come from the theme core (ThemeManagerLines), the write is ReplaceThemeElement.
+//
+// The lines describe the first unit's EOD files; with no unit yet they describe the factory
+// files of the working folder.
+
+#include <QDialog>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "common/ports.h"
+#include "shell/program.h"
+
+class QListWidget;
+class QPushButton;
+
+namespace tessaly {
+
+// Asks for a file to open: caption, offered file name, name filters ("Description (pattern)").
+// Nothing when the operator cancels.
+using OpenFileChooser = std::function<std::optional<std::filesystem::path>(
+    const QString& caption, const QString& offeredName, const QStringList& nameFilters)>;
+
+// The open-file dialog of Qt, over `parent`, starting in `folder`.
+OpenFileChooser QtOpenFileChooser(QWidget* parent, const std::filesystem::path& folder);
+
+class D_ModuleOSD_Manager : public QDialog {
+    Q_OBJECT
+  public:
+    D_ModuleOSD_Manager(Program& program, Operator& op, QWidget* parent = nullptr);
+
+    QListWidget* elementList() const { return list_; }
+    QPushButton* writeButton() const { return write_; }
+    QPushButton* logoButton() const { return logo_; }
+
+    // Replaces the open-file dialog (tests answer it without a window).
+    void setFileChooser(OpenFileChooser chooser);
+
+    // Reads the lines again (after a write).
+    void refreshLines();
+    // The "Write" button: the selected line's element from a chosen file, to every unit.
+    void writeSelected();
+    // The "Logo..." button: the logo tool for the current display's main module.
+    void downloadLogo();
+
+  private:
+    Program& program_;
+    Operator& op_;
+    OpenFileChooser chooser_;
+    QListWidget* list_ = nullptr;
+    QPushButton* write_ = nullptr;
+    QPushButton* logo_ = nullptr;
+};
+
+}  // namespace tessaly
