@@ -17,12 +17,13 @@
 #include "cli/cmd_discover.h"
 #include "cli/cmd_files.h"
 #include "cli/cmd_flash_save.h"
+#include "cli/cmd_picture.h"
 #include "cli/commands.h"
 
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 6> kSubcommands{{
+const std::array<Subcommand, 9> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -49,6 +50,15 @@ const std::array<Subcommand, 6> kSubcommands{{
      "sweep networks with the browse request and print each module that answers (loopback networks only unless "
      "--allow-network)",
      &runDiscover},
+    {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N]",
+     "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd skin) to PNG",
+     &runPicture},
+    {"bitmap", "encode IMAGE OUT | decode IN OUT.png [--code C]",
+     "a label bitmap record from a grey image, or a record (or a .vtf font's glyph or glyph sheet) to PNG",
+     &runBitmap},
+    {"theme", "build DIR [--default DEFAULTDIR] [--all] | list [DIR] [--default DEFAULTDIR]",
+     "a unit folder's EOD files from the factory files, or the theme elements manager's lines",
+     &runTheme},
 }};
 
 void printHelp(std::ostream& out) {
