@@ -17,13 +17,14 @@
 #include "cli/cmd_discover.h"
 #include "cli/cmd_files.h"
 #include "cli/cmd_flash_save.h"
+#include "cli/cmd_inventory.h"
 #include "cli/cmd_picture.h"
 #include "cli/commands.h"
 
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 9> kSubcommands{{
+const std::array<Subcommand, 10> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -50,6 +51,9 @@ const std::array<Subcommand, 9> kSubcommands{{
      "sweep networks with the browse request and print each module that answers (loopback networks only unless "
      "--allow-network)",
      &runDiscover},
+    {"inventory", "ADDR... [--port 2009] [--json]",
+     "each module's controller, units, keys and firmware versions, as the module search tree shows them",
+     &runInventory},
     {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N]",
      "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd skin) to PNG",
      &runPicture},

@@ -17,14 +17,17 @@ void requireField(ConstBytes block, std::size_t offset, std::size_t span) {
         throw std::invalid_argument("version field at " + std::to_string(offset) + " lies outside the block");
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
 void putVersionDate(Bytes block, std::size_t offset, std::string_view yymmdd) {
     requireField(block, offset, kVersionFieldSpan);
     if (yymmdd.size() != 6 || !std::all_of(yymmdd.begin(), yymmdd.end(), isDigit))
-        throw std::invalid_argument("a version date is six digits YYMMDD, not \"" + std::string(yymmdd) + "\"");
+        throw std::invalid_argument("a version date is six digits YYMMDD, not \"" + std::string(yymmdd) +
+                                    "\"");
     // Most significant first: o+3, o+2, o+1, o, o+7, o+6.
     constexpr std::array<std::size_t, 6> kOrder{3, 2, 1, 0, 7, 6};
     for (std::size_t i = 0; i < kOrder.size(); ++i) block[offset + kOrder[i]] = static_cast<Byte>(yymmdd[i]);
@@ -72,7 +75,8 @@ void applyProfile(ModuleModel& model, const ModuleProfile& profile, const std::a
 
     for (std::size_t i = 0; i < positions.size(); ++i) {
         Board& unit = model.board(positions[i]);
-        const std::uint32_t firmware = i < profile.units.size() ? profile.units[i].firmware : kDefaultUnitFirmware;
+        const std::uint32_t firmware =
+            i < profile.units.size() ? profile.units[i].firmware : kDefaultUnitFirmware;
         unit.statusArea.assign(unitstatus::kSize, 0);
         setLe32(unit.statusArea, unitstatus::kFirmware, firmware);
         if (i < profile.units.size() && !profile.units[i].versionBlock.empty())
@@ -91,7 +95,8 @@ void applyProfile(ModuleModel& model, const ModuleProfile& profile, const std::a
 
     if (profile.systemFile) {
         std::vector<Byte> file = defaultSystemFile(unitAddress);
-        setFixedText(file, controllerfile::kModelText, controllerfile::kModelTextSize, profile.systemFile->modelText);
+        setFixedText(file, controllerfile::kModelText, controllerfile::kModelTextSize,
+                     profile.systemFile->modelText);
         file[controllerfile::kRouterKind] = profile.systemFile->routerKind;
         file[controllerfile::kOptionByte] = profile.systemFile->optionByte;
         setLe32(file, sysfile::kChecksum, systemFileChecksum(file));

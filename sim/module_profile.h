@@ -86,7 +86,7 @@ void putVersionDate(Bytes block, std::size_t offset, std::string_view yymmdd);
 void putVersionNumber(Bytes block, std::size_t offset, std::uint32_t value);
 
 struct UnitProfile {
-    int position = 0;    // 0 to 15
+    int position = 0;     // 0 to 15
     bool type40 = false;  // marked with 0x40 in the information block's position table
     std::uint32_t firmware = kDefaultUnitFirmware;
     // The 100-byte version block (see putVersionDate); empty: never written, reads as zeros.

@@ -64,7 +64,9 @@ std::string utf8(std::uint32_t codePoint) {
     return s;
 }
 
-bool isAsciiDigit(Byte b) { return b >= '0' && b <= '9'; }
+bool isAsciiDigit(Byte b) {
+    return b >= '0' && b <= '9';
+}
 
 // The part of [offset, offset + size) that lies inside data (empty when none does).
 ConstBytes availablePart(ConstBytes data, std::size_t offset, std::size_t size) {
@@ -97,8 +99,8 @@ std::uint32_t readUnitFirmware(Link& link, const ConnectionKey& unit) {
 
 std::optional<UnitVersionFields> readUnitVersions(Link& link, const ConnectionKey& unit) {
     std::array<Byte, unitversion::kSize> block{};
-    const int got = link.ReadWrite_Device(false, kSelectUnit, unit, 0, unitversion::kDevice, unitversion::kAddress,
-                                          static_cast<int>(block.size()), block);
+    const int got = link.ReadWrite_Device(false, kSelectUnit, unit, 0, unitversion::kDevice,
+                                          unitversion::kAddress, static_cast<int>(block.size()), block);
     if (got != static_cast<int>(block.size())) return std::nullopt;
     return ParseUnitVersionBlock(block);
 }
@@ -140,9 +142,13 @@ void notReady(Link& link, int slot, ModuleInventory& record, InventoryReport& re
 
 // --- Record -----------------------------------------------------------------------------------
 
-std::string ModuleInventory::modelText() const { return fixedText(nameField, 0, nameField.size()); }
+std::string ModuleInventory::modelText() const {
+    return fixedText(nameField, 0, nameField.size());
+}
 
-void ModuleInventory::setModelText(std::string_view text) { setFixedText(nameField, 0, nameField.size(), text); }
+void ModuleInventory::setModelText(std::string_view text) {
+    setFixedText(nameField, 0, nameField.size(), text);
+}
 
 void CopyInventoryToEntry(const ModuleInventory& inv, Bytes image) {
     if (image.size() < kAddressEntrySize) return;
@@ -152,7 +158,8 @@ void CopyInventoryToEntry(const ModuleInventory& inv, Bytes image) {
     std::copy(inv.nameField.begin(), inv.nameField.end(), image.begin() + entry::kName);
     for (int k = 0; k < kMaxUnitsPerConnection; ++k) {
         const auto& key = inv.keys[static_cast<std::size_t>(k)].bytes;
-        std::copy(key.begin(), key.end(), image.begin() + static_cast<long>(entry::kKeys + k * ConnectionKey::kSize));
+        std::copy(key.begin(), key.end(),
+                  image.begin() + static_cast<long>(entry::kKeys + k * ConnectionKey::kSize));
     }
     image[entry::kBroadcast] = inv.broadcast ? 1 : 0;
     image[entry::kFirmware20100223] = inv.firmware20100223 ? 1 : 0;
@@ -270,7 +277,8 @@ std::optional<UnitVersionFields> ParseUnitVersionBlock(ConstBytes block) {
     return v;
 }
 
-void BuildUnitKeys(ModuleInventory& record, int slot, int n, std::span<const Byte, kUnitPositions> positions) {
+void BuildUnitKeys(ModuleInventory& record, int slot, int n,
+                   std::span<const Byte, kUnitPositions> positions) {
     n = std::clamp(n, 0, kMaxUnitsPerConnection);
     record.type40Units = 0;
     for (int k = 0; k < kMaxUnitsPerConnection; ++k) {
@@ -325,13 +333,15 @@ std::string Module_Name(const ModuleInventory& record, const ConnectionKey& key,
         // The two characters after it, as far as the text has them.
         text = model.substr(at + kQuorra.size(), 2) + format("-%d", n);
     }
-    if (model.find("SDI-OUT") != std::string::npos || (cap & capability::kSdiOutput) != 0) text += "(SDI-OUT)";
+    if (model.find("SDI-OUT") != std::string::npos || (cap & capability::kSdiOutput) != 0)
+        text += "(SDI-OUT)";
     if ((cap & capability::kExtraBoard88) != 0) text += "(Pelo-Fanner)";
     if (units >= 2 && !noUnitSuffix) text += format(" - %d", key.unit());
     return text;
 }
 
-std::string Module_Name(std::span<const ModuleInventory> records, const ConnectionKey& key, bool noUnitSuffix) {
+std::string Module_Name(std::span<const ModuleInventory> records, const ConnectionKey& key,
+                        bool noUnitSuffix) {
     const int slot = key.slot();
     if (slot >= 0 && static_cast<std::size_t>(slot) < records.size())
         return Module_Name(records[static_cast<std::size_t>(slot)], key, noUnitSuffix);
@@ -354,19 +364,19 @@ std::string NotConnectedLine(std::string_view address) {
 std::vector<TreeLine> InventoryTreeLines(const InventoryReport& report) {
     std::vector<TreeLine> lines;
     switch (report.outcome) {
-    case InventoryOutcome::NotReady:
-        lines.push_back({1, NotConnectedLine(report.address)});
-        return lines;
-    case InventoryOutcome::NothingSaved:
-        return lines;
-    case InventoryOutcome::Saved:
-        lines.push_back({1, format("Total QSB: %d", report.unitCount)});
-        return lines;
-    case InventoryOutcome::Read:
-        break;
+        case InventoryOutcome::NotReady:
+            lines.push_back({1, NotConnectedLine(report.address)});
+            return lines;
+        case InventoryOutcome::NothingSaved:
+            return lines;
+        case InventoryOutcome::Saved:
+            lines.push_back({1, format("Total QSB: %d", report.unitCount)});
+            return lines;
+        case InventoryOutcome::Read:
+            break;
     }
-    std::string module = format(" %s - %s (KZB: %x) (%d) - ", report.address.c_str(), report.moduleName.c_str(),
-                                report.controllerFirmware, report.unitCount);
+    std::string module = format(" %s - %s (KZB: %x) (%d) - ", report.address.c_str(),
+                                report.moduleName.c_str(), report.controllerFirmware, report.unitCount);
     for (int p = 0; p < kUnitPositions; ++p) {
         module += format("(%d)", report.positions[static_cast<std::size_t>(p)]);
         if (p % 4 == 3) module += "  ";
@@ -395,7 +405,8 @@ std::vector<TreeLine> InventoryTreeLines(const InventoryReport& report) {
 
 // --- The inventory ----------------------------------------------------------------------------
 
-InventoryReport ReadModuleInventory(Link& link, int slot, ModuleInventory& record, const InventoryPlace& place) {
+InventoryReport ReadModuleInventory(Link& link, int slot, ModuleInventory& record,
+                                    const InventoryPlace& place) {
     InventoryReport report;
     report.address = record.address;
     const ConnectionKey controller = connectionKey(slot);
@@ -435,7 +446,8 @@ InventoryReport ReadModuleInventory(Link& link, int slot, ModuleInventory& recor
 
     std::array<std::uint32_t, kMaxUnitsPerConnection> firmware{};
     for (int k = 0; k < n; ++k)
-        firmware[static_cast<std::size_t>(k)] = readUnitFirmware(link, record.keys[static_cast<std::size_t>(k)]);
+        firmware[static_cast<std::size_t>(k)] =
+            readUnitFirmware(link, record.keys[static_cast<std::size_t>(k)]);
 
     ApplyModelOptions(record);
     report.moduleName = Module_Name(record, record.keys[0], true);
@@ -503,7 +515,8 @@ bool SaveModuleInfoFile(const MirrorLocation& mirror, int slot, ConstBytes infor
                                moduleinfo::kSavedSize);
 }
 
-std::optional<std::array<Byte, moduleinfo::kSavedSize>> LoadModuleInfoFile(const MirrorLocation& mirror, int slot) {
+std::optional<std::array<Byte, moduleinfo::kSavedSize>> LoadModuleInfoFile(const MirrorLocation& mirror,
+                                                                           int slot) {
     std::ifstream in(ModuleFilePath(mirror, connectionKey(slot), kModuleInfoFileName), std::ios::binary);
     if (!in) return std::nullopt;
     std::array<Byte, moduleinfo::kSavedSize> bytes{};

@@ -65,9 +65,9 @@ inline constexpr std::uint16_t kCapabilityInvalid = 0xFFFF;
 
 // Bits of the model capability word.
 namespace capability {
-inline constexpr std::uint16_t kModelRC = 0x0080;        // naming: "RC-"
-inline constexpr std::uint16_t kModelRB = 0x0100;        // naming: "RB-"; broadcast storage on newer firmware
-inline constexpr std::uint16_t kSdiOutput = 0x0200;      // the SDI output option
+inline constexpr std::uint16_t kModelRC = 0x0080;       // naming: "RC-"
+inline constexpr std::uint16_t kModelRB = 0x0100;       // naming: "RB-"; broadcast storage on newer firmware
+inline constexpr std::uint16_t kSdiOutput = 0x0200;     // the SDI output option
 inline constexpr std::uint16_t kExtraBoard88 = 0x0800;  // the extra board 0x88
 }  // namespace capability
 
@@ -105,7 +105,7 @@ inline constexpr Byte kOptionByteDropped = 0x04;
 // Firmware dates the inventory compares with (hexadecimal digits of the date).
 namespace firmwaredate {
 inline constexpr std::uint32_t kFirmware20100223 = 0x20100223;  // the entry's firmware flag
-inline constexpr std::uint32_t kBroadcastFrom = 0x20100423;     // capability RB stores for all units from here
+inline constexpr std::uint32_t kBroadcastFrom = 0x20100423;  // capability RB stores for all units from here
 inline constexpr std::uint32_t kVersionBlockFrom = 0x20091201;  // units from here have a version block
 inline constexpr std::uint32_t kWideFirmwareFrom = 0x20091211;  // key byte 13: 16 from here, else 8
 }  // namespace firmwaredate
@@ -123,23 +123,23 @@ inline constexpr std::string_view kBroadcastExemptModel = "Quorra RB";
 
 // The inventory fields of one address-list entry (the entry of the connection's slot).
 struct ModuleInventory {
-    std::string address;                          // dotted IPv4 text
-    int unitCount = 0;                            // 0 when no inventory was read; 0 to 8
+    std::string address;                                           // dotted IPv4 text
+    int unitCount = 0;                                             // 0 when no inventory was read; 0 to 8
     std::array<Byte, controllerfile::kModelTextSize> nameField{};  // the model text, as read
-    std::array<ConnectionKey, kMaxUnitsPerConnection> keys{};     // first unit first
-    bool broadcast = false;            // the controller stores layouts on behalf of all units
-    bool firmware20100223 = false;     // controller firmware dated 2010-02-23 or later
-    bool sdiOutput = false;            // naming rule 9
-    Byte variantRule3 = 0;             // model variant flag of naming rule 3 (set by the offline "Add Module")
-    Byte variantRule5 = 0;             // model variant flag of naming rule 5 (a unit of type 0x40)
-    bool extraBoard88 = false;         // naming rule 10
+    std::array<ConnectionKey, kMaxUnitsPerConnection> keys{};      // first unit first
+    bool broadcast = false;         // the controller stores layouts on behalf of all units
+    bool firmware20100223 = false;  // controller firmware dated 2010-02-23 or later
+    bool sdiOutput = false;         // naming rule 9
+    Byte variantRule3 = 0;          // model variant flag of naming rule 3 (set by the offline "Add Module")
+    Byte variantRule5 = 0;          // model variant flag of naming rule 5 (a unit of type 0x40)
+    bool extraBoard88 = false;      // naming rule 10
     bool newestFirmwareTopBit = false;  // the last "d_fp" field read had its flag bit
-    Byte letterCode = 0;               // naming rule 7 (set by the offline "Add Module")
+    Byte letterCode = 0;                // naming rule 7 (set by the offline "Add Module")
     std::uint32_t controllerFirmware = 0;
     std::uint16_t capabilityWord = 0;
-    Byte routerKind = 0;   // controller system file byte 3743
-    int type40Units = 0;   // units of type 0x40
-    Byte optionByte = 0;   // controller system file byte 7666, bit 2 cleared
+    Byte routerKind = 0;  // controller system file byte 3743
+    int type40Units = 0;  // units of type 0x40
+    Byte optionByte = 0;  // controller system file byte 7666, bit 2 cleared
 
     // The model text up to its first NUL.
     std::string modelText() const;
@@ -157,7 +157,7 @@ ModuleInventory InventoryFromEntry(ConstBytes entry);
 
 // The controller information block of every connection slot, kept for the run.
 class ModuleInformationArea {
-public:
+  public:
     using Block = std::array<Byte, moduleinfo::kSize>;
     void clear();
     // Keeps the block for the slot; a slot outside 0..49 or a block of another size is ignored.
@@ -165,7 +165,7 @@ public:
     // The block of the slot (zeros when none was stored, or for a slot outside 0..49).
     ConstBytes block(int slot) const;
 
-private:
+  private:
     std::array<Block, kConnectionSlots> blocks_{};
 };
 
@@ -225,7 +225,8 @@ void BuildUnitKeys(ModuleInventory& record, int slot, int n, std::span<const Byt
 std::string Module_Name(const ModuleInventory& record, const ConnectionKey& key, bool noUnitSuffix);
 // The same, for a key looked up in the records of all connections by its slot (byte 5); a slot
 // without a record names the unit from rule 1 and its key alone.
-std::string Module_Name(std::span<const ModuleInventory> records, const ConnectionKey& key, bool noUnitSuffix);
+std::string Module_Name(std::span<const ModuleInventory> records, const ConnectionKey& key,
+                        bool noUnitSuffix);
 // The flags naming rules 9 and 10 stand for: sdiOutput and extraBoard88 from the model text and
 // the capability word. The inventory sets them when it names the module.
 void ApplyModelOptions(ModuleInventory& record);
@@ -248,8 +249,8 @@ enum class InventoryOutcome {
 };
 
 struct UnitReport {
-    int unit = 0;                // position (byte 7 of its key)
-    std::uint32_t firmware = 0;  // from the unit's status block (0 when it did not arrive)
+    int unit = 0;                               // position (byte 7 of its key)
+    std::uint32_t firmware = 0;                 // from the unit's status block (0 when it did not arrive)
     std::optional<UnitVersionFields> versions;  // read for the units whose firmware has the block
 };
 
@@ -298,7 +299,8 @@ struct InventoryPlace {
 // keeps the information block, saves "z_ModuleINFO_IO.dat" into the folder of unit 0. When the
 // controller is not ready (firmware version 0, or no whole information block arrived), closes
 // the slot and returns NotReady with the record's unit count 0.
-InventoryReport ReadModuleInventory(Link& link, int slot, ModuleInventory& record, const InventoryPlace& place);
+InventoryReport ReadModuleInventory(Link& link, int slot, ModuleInventory& record,
+                                    const InventoryPlace& place);
 
 // The offline inventory of an entry whose slot is down: the saved "z_ModuleINFO_IO.dat" of the
 // connection's unit 0 gives the unit count and the positions; the keys are built as online,
@@ -310,6 +312,7 @@ InventoryReport ReadOfflineInventory(int slot, ModuleInventory& record, const Mi
 bool SaveModuleInfoFile(const MirrorLocation& mirror, int slot, ConstBytes informationBlock);
 // The saved bytes; nothing when the file is missing or shorter than 2048 bytes (longer files
 // give their first 2048 bytes).
-std::optional<std::array<Byte, moduleinfo::kSavedSize>> LoadModuleInfoFile(const MirrorLocation& mirror, int slot);
+std::optional<std::array<Byte, moduleinfo::kSavedSize>> LoadModuleInfoFile(const MirrorLocation& mirror,
+                                                                           int slot);
 
 }  // namespace tessaly

@@ -31,7 +31,8 @@ std::unique_ptr<sim::VirtualModule> startProfiled(int units, sim::ModuleProfile 
     return nullptr;
 }
 
-sim::UnitProfile unitAt(int position, bool type40 = false, std::uint32_t firmware = sim::kDefaultUnitFirmware) {
+sim::UnitProfile unitAt(int position, bool type40 = false,
+                        std::uint32_t firmware = sim::kDefaultUnitFirmware) {
     sim::UnitProfile u;
     u.position = position;
     u.type40 = type40;
@@ -40,7 +41,7 @@ sim::UnitProfile unitAt(int position, bool type40 = false, std::uint32_t firmwar
 }
 
 class Inventory : public ::testing::Test {
-protected:
+  protected:
     // Starts a module with the profile and connects slot 2 of a fresh link to it.
     bool connect(int units, const sim::ModuleProfile& profile) {
         module = startProfiled(units, profile);
@@ -88,9 +89,7 @@ protected:
         return devices;
     }
 
-    std::string moduleLineStart() const {
-        return " " + module->address() + " - ";
-    }
+    std::string moduleLineStart() const { return " " + module->address() + " - "; }
 
     tessaly::testing::ScriptedOperator op;
     tessaly::testing::TempDir dir;
@@ -121,7 +120,8 @@ TEST_F(Inventory, OneUnitModuleAsTheTreeShowsIt) {
     EXPECT_TRUE(report.broadcast);
 
     const std::vector<TreeLine> expected = {
-        {1, moduleLineStart() + "RA-4 (KZB: 20100520) (1) - (1)(0)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  "},
+        {1, moduleLineStart() +
+                "RA-4 (KZB: 20100520) (1) - (1)(0)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  "},
         {2, " (Q0: ver.20100301) "},
         {2, "Total QSB: 1"},
     };
@@ -151,7 +151,8 @@ TEST_F(Inventory, ModelTextExemptsFromBroadcastUnlessTheCapabilityAndFirmwareSay
         record = ModuleInventory{};
         const InventoryReport report = inventoryOf(2, profile);
         ASSERT_EQ(report.outcome, InventoryOutcome::Read) << c.model;
-        EXPECT_EQ(record.broadcast, c.broadcast) << c.model << ' ' << c.capability << ' ' << std::hex << c.firmware;
+        EXPECT_EQ(record.broadcast, c.broadcast)
+            << c.model << ' ' << c.capability << ' ' << std::hex << c.firmware;
         EXPECT_EQ(record.modelText(), c.model);
         EXPECT_EQ(record.capabilityWord, c.capability);
         EXPECT_EQ(record.routerKind, 5);
@@ -198,7 +199,8 @@ TEST_F(Inventory, UnitsAtPositionsZeroAndTwo) {
     ASSERT_EQ(report.outcome, InventoryOutcome::Read);
     EXPECT_EQ(keyUnits(), (std::vector<int>{2, 0}));
     EXPECT_EQ(InventoryTreeLines(report)[0].text,
-              moduleLineStart() + "RA-8 (KZB: 20100520) (2) - (1)(0)(1)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  ");
+              moduleLineStart() +
+                  "RA-8 (KZB: 20100520) (2) - (1)(0)(1)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  ");
     EXPECT_EQ(InventoryTreeLines(report)[1].text, " (Q0: ver.20100301) ");
     EXPECT_EQ(InventoryTreeLines(report)[2].text, " (Q2: ver.20100301) ");
     // The information block is kept for the slot and saved in the folder of unit 0.
@@ -241,8 +243,9 @@ TEST_F(Inventory, ATypeFortyUnitNamesTheModuleAndShowsEveryVersionBlock) {
     // With the variant flag every unit's version block is read, not only the last key's.
     EXPECT_EQ(memoryReadsAt(unitversion::kAddress), (std::vector<Byte>{0, 1}));
     const auto lines = InventoryTreeLines(report);
-    EXPECT_EQ(lines[0].text, moduleLineStart() +
-                                 "RF-4+4 (KZB: 20100520) (2) - (1)(65)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  ");
+    EXPECT_EQ(lines[0].text,
+              moduleLineStart() +
+                  "RF-4+4 (KZB: 20100520) (2) - (1)(65)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  ");
     EXPECT_EQ(lines[1].text, " (Q0: ver.20100301) ");
     EXPECT_EQ(lines[2].text, " (Q1: ver.20100301)  (fp: 20091201) (A: 1234) (newD_fp: 5)");
 }

@@ -84,7 +84,8 @@ TEST(InventoryKeys, CountsAndPositionsThatDisagreeStayInsideTheKeyTable) {
     const std::vector<Case> cases = {
         {"fewer positions than units keep their index", 3, Positions{0, 0, 0, 0, 0, 1}, {0, 1, 5}},
         {"positions beyond the count are not taken", 1, Positions{1, 1, 1}, {0}},
-        {"a count above eight is bounded to eight", 12,
+        {"a count above eight is bounded to eight",
+         12,
          Positions{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
          {7, 6, 5, 4, 3, 2, 1, 0}},
         {"no units, no keys", 0, Positions{1, 1}, {}},
@@ -137,7 +138,8 @@ TEST(ModuleName, RulesInOrder) {
         {"10 capability 0x800", 0x0800, 0, 0, 0, 0, "", 1, 0, false, "RA-4(Pelo-Fanner)"},
         {"9 and 10", 0x0A00, 0, 0, 0, 0, "Quorra RA", 1, 0, false, "RA-4(SDI-OUT)(Pelo-Fanner)"},
         {"11 unit suffix", 0, 0, 0, 0, 0, "", 2, 3, false, "RA-8 - 3"},
-        {"11 suffix after the options", 0x0800, 0, 0, 0, 0, "Quorra RC", 2, 1, false, "RC-8(Pelo-Fanner) - 1"},
+        {"11 suffix after the options", 0x0800, 0, 0, 0, 0, "Quorra RC", 2, 1, false,
+         "RC-8(Pelo-Fanner) - 1"},
         {"11 one unit never has a suffix", 0, 0, 0, 0, 0, "", 1, 5, false, "RA-4"},
     };
     for (const Case& c : cases) {
@@ -259,7 +261,7 @@ TEST(InventoryBlocks, InformationAreaKeepsOneBlockPerSlot) {
     ModuleInformationArea area;
     const ByteVec block = informationBlock(0x20100101, 1, Positions{1});
     area.store(4, block);
-    area.store(kConnectionSlots, block);  // no such slot
+    area.store(kConnectionSlots, block);          // no such slot
     area.store(5, ConstBytes(block).first(100));  // not a whole block
     EXPECT_TRUE(std::equal(block.begin(), block.end(), area.block(4).begin()));
     EXPECT_EQ(le32(area.block(5), moduleinfo::kFirmware), 0u);
@@ -288,8 +290,9 @@ TEST(InventoryTree, LinesOfAModuleAsTheSearchDialogShowsThem) {
     report.board88Version = 0x20110102;
 
     const std::vector<TreeLine> expected = {
-        {1, " 127.0.0.2 - RB-8(Pelo-Fanner) (KZB: 20100520) (2) - (1)(0)(65)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  "
-            "(0)(0)(0)(0)  "},
+        {1,
+         " 127.0.0.2 - RB-8(Pelo-Fanner) (KZB: 20100520) (2) - (1)(0)(65)(0)  (0)(0)(0)(0)  (0)(0)(0)(0)  "
+         "(0)(0)(0)(0)  "},
         {2, " (Q0: ver.20100301)  (fp: 20091201) (B: 7) (newD_fp: 5)"},
         {2, " (Q2: ver.20091130) "},
         {2, " (Q3: ver.20100301)  (d_fp: 20100101)"},
@@ -365,7 +368,7 @@ TEST(InventoryEntry, FieldsLandAtTheEntryOffsetsAndComeBack) {
 // --- "z_ModuleINFO_IO.dat" and the offline inventory ------------------------------------------
 
 class SavedInventory : public ::testing::Test {
-protected:
+  protected:
     testing::TempDir dir;
     MirrorLocation mirror{dir.path(), "a_online"};
     std::filesystem::path fileOf(int slot) const {

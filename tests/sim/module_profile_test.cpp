@@ -90,9 +90,11 @@ TEST(ModuleProfile, IdentityBlockOnTheUnitAtPositionZero) {
     ModuleProfile p;
     p.capability = 0x0900;
     Profiled good(p, 2);
-    const ByteVec id = good.read(0, kCmdDevice, identityblock::kDevice, identityblock::kAddress, identityblock::kSize);
+    const ByteVec id =
+        good.read(0, kCmdDevice, identityblock::kDevice, identityblock::kAddress, identityblock::kSize);
     ASSERT_EQ(id.size(), identityblock::kSize);
-    EXPECT_EQ(le32(id, identityblock::kCheck), static_cast<std::uint32_t>(~le32(id, identityblock::kCheckComplement)));
+    EXPECT_EQ(le32(id, identityblock::kCheck),
+              static_cast<std::uint32_t>(~le32(id, identityblock::kCheckComplement)));
     EXPECT_EQ(le16(id, identityblock::kCapability), 0x0900);
 
     p.identityWordsMatch = false;
@@ -115,7 +117,8 @@ TEST(ModuleProfile, VersionDatesAreStoredInTheBlocksByteOrder) {
     ModuleProfile p;
     p.units = {UnitProfile{1, false, kDefaultUnitFirmware, block}};
     Profiled m(p);
-    EXPECT_EQ(m.read(1, kCmdDevice, versionblock::kDevice, versionblock::kAddress, versionblock::kSize), block);
+    EXPECT_EQ(m.read(1, kCmdDevice, versionblock::kDevice, versionblock::kAddress, versionblock::kSize),
+              block);
 }
 
 TEST(ModuleProfile, ControllerSystemFileCarriesModelTextAndOptionBytes) {
