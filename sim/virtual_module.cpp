@@ -68,6 +68,7 @@ VirtualModule::VirtualModule(ModuleOptions options)
     : options_(std::move(options)),
       model_(profilePositions(options_.profile, options_.unitCount), unitAddressOf(options_.address)) {
     applyProfile(model_, options_.profile, unitAddressOf(options_.address));
+    giveAppMemory(model_, options_.appMemoryBase);
 }
 
 VirtualModule::~VirtualModule() { stop(); }

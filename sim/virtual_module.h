@@ -21,6 +21,7 @@
 
 #include "common/bytes.h"
 #include "sim/browse_responder.h"
+#include "sim/app_memory.h"
 #include "sim/frame.h"
 #include "sim/module_model.h"
 #include "sim/module_profile.h"
@@ -34,6 +35,9 @@ struct ModuleOptions {
     // What the module tells the program's inventory. Units listed here replace unitCount and
     // its positions (1 to 8 units, distinct positions 0 to 15).
     ModuleProfile profile{};
+    // Where every unit's application memory starts (its machine information names it); 0: the
+    // units have none.
+    std::uint32_t appMemoryBase = kDefaultAppMemoryBase;
 };
 
 // One request as the module saw it. Bad frames are recorded too, with the header bytes as

@@ -1,0 +1,82 @@
+// A unit's application memory as the program finds it: the machine information record names the
+// base at byte 8 (beside the firmware word at byte 4), and device 0 holds the 6 MiB of theme
+// elements and the logo area behind them from that base.
+
+#include "sim/app_memory.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/module_profile.h"
+#include "sim/raw_client.h"
+#include "sim/virtual_module.h"
+
+namespace tessaly::sim {
+namespace {
+
+using testing::ByteVec;
+using testing::concat;
+using testing::RawClient;
+using testing::requestFrame;
+using testing::subHeader;
+
+constexpr Byte kWriteFlag = 0x80;
+
+struct Unit {
+    explicit Unit(ModuleOptions options) : module(std::move(options)) {}
+
+    // The data a block read returns, after the 19-byte echo.
+    ByteVec read(Byte unit, Byte command, std::uint32_t address, std::uint32_t length) {
+        client.send(requestFrame(unit, command, 0, subHeader(0, address, length)));
+        ByteVec reply = client.receive(kBlockReplyHeaderSize + length);
+        if (reply.size() < kBlockReplyHeaderSize) return {};
+        return ByteVec(reply.begin() + kBlockReplyHeaderSize, reply.end());
+    }
+    // A device 0 block write; true when the unit accepted it.
+    bool write(Byte unit, std::uint32_t address, const ByteVec& data) {
+        const std::size_t before = module.requests().size();
+        client.send(requestFrame(unit, kCmdDevice, 0,
+                                 concat(subHeader(kWriteFlag, address, static_cast<std::uint32_t>(data.size())), data)));
+        if (!module.waitForRequests(before + 1, RawClient::kPatience)) return false;
+        client.receiveSome();
+        return module.requests().back().status == kStatusAccepted;
+    }
+
+    VirtualModule module;
+    bool started = (module.start(), true);  // listening before the client connects
+    RawClient client{module.address(), module.port()};
+};
+
+TEST(AppMemory, MachineInformationNamesTheBaseBesideTheFirmware) {
+    Unit m(ModuleOptions{"127.0.0.2", 0, 2});
+    for (Byte unit : {Byte{0}, Byte{1}}) {
+        const ByteVec info = m.read(unit, kCmdMachineIO, 0, machineinfo::kSize);
+        ASSERT_EQ(info.size(), machineinfo::kSize) << int{unit};
+        EXPECT_EQ(le32(info, machineinfo::kAppMemoryBase), kDefaultAppMemoryBase) << int{unit};
+        EXPECT_EQ(le32(info, unitstatus::kFirmware), kDefaultUnitFirmware) << int{unit};
+    }
+}
+
+TEST(AppMemory, ThemeElementsAndLogoAreaHoldWhatIsWritten) {
+    Unit m(ModuleOptions{"127.0.0.2", 0, 1});
+    const std::uint32_t base = le32(m.read(0, kCmdMachineIO, 0, machineinfo::kSize), machineinfo::kAppMemoryBase);
+    ASSERT_NE(base, 0u);
+    // The last bytes of the theme elements, the first and last of the logo area.
+    const std::vector<std::pair<std::uint32_t, Byte>> places = {
+        {base + kAppMemorySize - 16, 0x11}, {base + kAppMemorySize, 0x22}, {base + kAppMemorySize + kLogoAreaSize - 16, 0x33}};
+    for (const auto& [address, fill] : places) ASSERT_TRUE(m.write(0, address, ByteVec(16, fill)));
+    for (const auto& [address, fill] : places) EXPECT_EQ(m.read(0, kCmdDevice, address, 16), ByteVec(16, fill));
+    // Neither the identity block nor the version block lies in the way.
+    for (std::uint32_t other : {identityblock::kAddress, versionblock::kAddress}) {
+        EXPECT_FALSE(other >= base && other < base + kAppMemorySize + kLogoAreaSize) << std::hex << other;
+    }
+}
+
+TEST(AppMemory, ABaseOfZeroIsAUnitWithoutApplicationMemory) {
+    ModuleOptions options{"127.0.0.2", 0, 1};
+    options.appMemoryBase = 0;
+    Unit m(options);
+    EXPECT_EQ(le32(m.read(0, kCmdMachineIO, 0, machineinfo::kSize), machineinfo::kAppMemoryBase), 0u);
+}
+
+}  // namespace
+}  // namespace tessaly::sim
