@@ -121,7 +121,12 @@ ModuleAddressList ParseAddressIni(std::string_view text) {
     std::string line;
     bool atLineStart = true;
     auto endLine = [&] {
-        if (!line.empty() && line.size() <= kAddressLineMax && std::count(line.begin(), line.end(), '.') == 3)
+        // A NUL or another control character cannot be part of an address; such a line would be
+        // stored cut short (or empty) and is skipped like any other malformed line.
+        const bool printable = std::none_of(line.begin(), line.end(),
+                                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+        if (!line.empty() && printable && line.size() <= kAddressLineMax &&
+            std::count(line.begin(), line.end(), '.') == 3)
             list.appendAddress(line);  // ignored once the list is full
         line.clear();
         atLineStart = true;

@@ -115,6 +115,7 @@ TEST(AddressIni, LineRules) {
         {len200 + "\n" + len201 + "\n", {len200.substr(0, 79)}},  // first 80 bytes, zero kept
         {"  1.2.3.4 x\n", {"1.2.3.4 x"}},  // only leading spaces are skipped
         {"a.b.c.d\n", {"a.b.c.d"}},        // three dots is the whole test
+        {std::string(2, '\0') + "127.0.0.2\n10.0.0.9\t\n10.0.0.8\n", {"10.0.0.8"}},  // control bytes: skipped
     };
     for (const Case& c : cases) {
         const ModuleAddressList list = ParseAddressIni(c.text);
