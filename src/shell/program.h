@@ -12,7 +12,10 @@
 #include "layout/display_layout.h"
 #include "layout/module_record.h"
 #include "layout/undo_stack.h"
+#include "link/inventory.h"
 #include "link/link.h"
+#include "link/liveness.h"
+#include "link/module_address_list.h"
 #include "settings/gui_settings.h"
 
 namespace tessaly {
@@ -47,6 +50,19 @@ struct Program {
     // The connection table, the exchange buffer and the debug log channel.
     Link link;
     DebugViewerAddress debugViewer;
+
+    // The module address list: entry i is connected through connection slot i. Filled by the
+    // module search and used by the whole run.
+    ModuleAddressList addresses;
+    // Every connection's controller information block, kept for the run.
+    ModuleInformationArea moduleInformation;
+    // The progress window's online marks and echo miss counts.
+    LivenessState liveness;
+    // The progress window ignores the link's heartbeat while this is set (the module search
+    // dialog is open): no liveness check runs during the search.
+    bool heartbeatSuppressed = false;
+    // Some module's controller stores layouts on behalf of all its units.
+    bool broadcastStorage = false;
 
     // Up to 200 units in module search order, and the displays they form.
     ModuleTable modules;
