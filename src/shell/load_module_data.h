@@ -1,0 +1,101 @@
+#pragma once
+// Loading one unit's data: start-up runs LoadModuleData for every unit of the module table, and
+// the theme elements manager runs it again (with a download request) after the operator has
+// changed theme elements.
+//
+// For one unit it brings the unit's "_G_L_O_B_A_L_.sys" into the module record (and writes back
+// to the unit only the few fields the program owns), reads the unit information block and the
+// application memory header, makes sure the unit's local folder holds the seven theme element
+// images (built from the factory files of "eModuleSave/default" when missing), downloads them to
+// the unit's application memory when the unit lacks them or when asked, keeps the unit's label
+// memory and audio meter offsets up to date, and loads the images the canvas draws with into the
+// module record.
+//
+// Runs on the thread that issues module commands (the user-interface thread). Every text goes to
+// the operator: step texts to the progress window, failures to message boxes without caption.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "common/ports.h"
+#include "layout/module_record.h"
+#include "shell/program.h"
+#include "theme/theme_download.h"
+#include "theme/theme_memory.h"
+
+namespace tessaly {
+
+// ---- Texts the operator sees -----------------------------------------------------------------
+inline constexpr std::string_view kReadAppInformationFailedText = "Read APP Information False !!";
+// Before every 5120-byte block of a download: load index + 1, module count, connection number,
+// unit number, image k, number of images, bytes sent so far, the image's data size.
+inline constexpr const char* kDownloadOsdFormat =
+    "Download OSD To Module (%d/%d)  ( NET:%d - %d)   (%d/%d) ... %d / %d";
+inline constexpr std::string_view kWriteAppHeaderRetryText = "Write APPBuffer Hander false Retry !";
+inline constexpr std::string_view kWriteLabelOffsetsText = "Write Unicode Label Memory Offset...";
+inline constexpr std::string_view kWriteLabelOffsetsRetryText = "Write Offset Command false Retry !";
+inline constexpr std::string_view kWriteAudioMeterTableRetryText =
+    "Write Audio Meter Skin APPBuffer Hander false Retry !";
+// The theme elements manager's pass over the modules, per module (from 1).
+inline constexpr const char* kInitModuleSystemFormat = "Init Module System (%d)";
+
+// ---- What is read from the unit ---------------------------------------------------------------
+// The unit information block: 19 bytes of the unit's memory device 0 at this address.
+inline constexpr std::uint32_t kUnitInformationAddress = 0x08F40000;
+inline constexpr std::size_t kUnitInformationLength = 19;
+// The PC font record (50 bytes) in the glyph table area: "PC_FONT:", a 0 byte, then the face name.
+inline constexpr std::string_view kPcFontMarker = "PC_FONT:";
+inline constexpr std::size_t kPcFontRecordLength = 50;
+inline constexpr std::size_t kPcFontNameOffset = 9;
+
+struct LoadModuleDataOptions {
+    // Pauses of the block retries of the download (tests use ThemeDownloadTiming::fast()).
+    ThemeDownloadTiming timing{};
+    // The header writes after a download and of the audio meter table are repeated while the unit
+    // does not report the write complete; after this many tries in all the load gives up on that
+    // write and shows the step's retry text once more as a message box.
+    int headerWriteTries = 20;
+    // The label memory offsets write is repeated this many more times while the unit does not
+    // answer at all.
+    int labelOffsetRetries = 5;
+};
+
+// What the load did, for callers and tests; start-up ignores it.
+struct LoadModuleDataReport {
+    int systemFileBytes = 0;        // bytes of the unit's "_G_L_O_B_A_L_.sys" received
+    bool systemFileWhole = false;   // the file arrived whole (its length word equals what came)
+    bool systemFileWrittenBack = false;  // the write-back of the program's fields was sent
+    std::uint32_t appMemoryBase = 0;     // 0: no application memory (or none could be read)
+    bool headerRead = false;             // the application memory header arrived whole
+    std::vector<EodKind> imagesBuilt;    // local images built from the factory files
+    bool downloaded = false;             // the theme element download ran
+    int imagesDownloaded = 0;            // images whose every block the unit took
+    bool headerWritten = false;          // the signature and entries 0..81 reached the unit
+    bool labelOffsetsWritten = false;    // the label memory offsets were (re)written
+    bool audioMeterTableWritten = false;  // the audio meter entries were (re)written
+    bool headerWriteGaveUp = false;      // a header write hit its bound
+};
+
+// Loads one unit's data into `module` (see the file comment for the order of the steps).
+//
+// themeDownloadRequest > 0 forces the theme element download and sends each block only once (no
+// block retries); secondDownloadRequest == 1 forces the download too. Start-up passes 0, its
+// special-mode flag, 0. With defaultMode the local mirror's system file is not taken (unless the
+// retrieve option is exactly 1) and the unit's file is not copied in; the tally assignment and
+// colours then get their defaults.
+//
+// The unit's file wins over the mirror when the retrieve option is exactly 1 and the program is
+// online. What the program writes back to the unit from the record is limited to the header size
+// word, the GPI codes, tally assignment and colours, video format tag 0, WSS tag 0's text and the
+// flag word, and only when the unit's file arrived whole.
+LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord& module,
+                                    std::int8_t themeDownloadRequest, bool defaultMode,
+                                    int secondDownloadRequest, const LoadModuleDataOptions& options = {});
+
+// The theme elements manager's OK: for every module i (from 1) "Init Module System (%d)", command
+// 0xFC with 1, LoadModuleData with the second download request 1, command 0xFC with 0; then the
+// flash save of the theme elements (FlashSaveModules) and "Done." under "QX Tessaly".
+void ApplyThemeElementsToModules(Program& program, Operator& op, const LoadModuleDataOptions& options = {});
+
+}  // namespace tessaly
