@@ -1,46 +1,921 @@
 #include "shell/module_search.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "common/byte_reader.h"
+#include "link/file_transfer.h"
+#include "link/layout_record.h"
+#include "settings/system_file.h"
+
 namespace tessaly {
 
-int CancellableConnect(Link& link, int slot, std::string_view address, std::stop_token) {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatText(const char* format, ...) {
+    std::array<char, 512> buffer{};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    va_end(args);
+    return buffer.data();
+}
+
+// The dotted text of an IPv4 address, re-formatted as "%d.%d.%d.%d"; nothing for any other text.
+std::optional<std::string> DottedIpv4(std::string_view text) {
+    in_addr a{};
+    const std::string s(text);
+    if (inet_pton(AF_INET, s.c_str(), &a) != 1) return std::nullopt;
+    const auto* b = reinterpret_cast<const unsigned char*>(&a.s_addr);
+    return formatText("%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+}
+
+// A pipe whose read end becomes readable when the stop token is requested.
+class StopPipe {
+public:
+    explicit StopPipe(const std::stop_token& token) {
+        if (::pipe2(fds_.data(), O_CLOEXEC | O_NONBLOCK) != 0) fds_ = {-1, -1};
+        callback_.emplace(token, [this] {
+            if (fds_[1] >= 0) {
+                const char b = 1;
+                [[maybe_unused]] const auto n = ::write(fds_[1], &b, 1);
+            }
+        });
+    }
+    ~StopPipe() {
+        callback_.reset();  // waits for a callback that is running
+        for (const int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    StopPipe(const StopPipe&) = delete;
+    StopPipe& operator=(const StopPipe&) = delete;
+    int readEnd() const { return fds_[0]; }
+
+private:
+    std::array<int, 2> fds_{-1, -1};
+    std::optional<std::stop_callback<std::function<void()>>> callback_;
+};
+
+// A TCP handshake with address:port that ends when it completes, fails, `bound` passes or the
+// stop is requested. The socket is closed again at once: it only shows that the module answers.
+bool ProbeModulePort(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound,
+                     const std::stop_token& cancel) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    const std::string text(address);
+    if (inet_pton(AF_INET, text.c_str(), &sa.sin_addr) != 1) return false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    StopPipe stop(cancel);
+    bool answered = false;
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    if (rc == 0) {
+        answered = true;
+    } else if (errno == EINPROGRESS) {
+        std::array<pollfd, 2> p{{{fd, POLLOUT, 0}, {stop.readEnd(), POLLIN, 0}}};
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        for (;;) {
+            if (cancel.stop_requested()) break;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() < 0) break;
+            rc = ::poll(p.data(), stop.readEnd() >= 0 ? 2 : 1, static_cast<int>(left.count()));
+            if (rc < 0 && errno == EINTR) continue;
+            if (rc > 0 && (p[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                answered = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+            }
+            break;
+        }
+    }
+    ::close(fd);
+    return answered && !cancel.stop_requested();
+}
+
+std::string Extension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// Deletes the files of a unit's mirror folder before its layouts are fetched anew. The theme
+// database and the information block the search has just saved stay.
+void ClearUnitFolder(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(ec)) continue;
+        if (name == kOsdDataBaseFileName || name == kModuleInfoFileName) continue;
+        fs::remove(it->path(), ec);
+    }
+}
+
+// The image of a whole local layout record; nothing when the file is missing or not a record.
+std::optional<ModuleLayoutImage> LoadLocalLayoutImage(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::vector<Byte> bytes(std::istreambuf_iterator<char>(in), {});
+    ByteReader r(bytes);
+    const auto length = r.u16();
+    if (!length || *length != layout_record::kSize || bytes.size() != layout_record::kSize) return std::nullopt;
+    r.seek(layout_record::kModuleBlock);
+    const auto image = r.bytes(kModuleLayoutImageSize);
+    if (!image) return std::nullopt;
+    ModuleLayoutImage out;
+    std::copy(image->begin(), image->end(), out.bytes.begin());
+    return out;
+}
+
+}  // namespace
+
+// --- Free functions -----------------------------------------------------------------------------
+
+int CancellableConnect(Link& link, int slot, std::string_view address, std::stop_token cancel) {
+    if (cancel.stop_requested()) return 0;
+    if (!ProbeModulePort(address, link.connections().port(), link.timing().connectBound, cancel)) return 0;
+    if (cancel.stop_requested()) return 0;
     return link.Connect_Module(slot, address);
 }
-RetrieveReport RetrieveLatestLayouts(Program&, Operator&, const RetrieveSettings&) { return {}; }
-int BuildModuleTableFromList(Program&) { return 0; }
-std::vector<std::string> FileListNames(ConstBytes) { return {}; }
-bool IsPresetFileName(std::string_view) { return false; }
-int CopyMirrorFolders(const std::filesystem::path&, const std::filesystem::path&) { return 0; }
+
+std::vector<std::string> FileListNames(ConstBytes listing) {
+    constexpr std::size_t kEntrySize = 90;
+    constexpr std::size_t kEntryName = 14;
+    constexpr int kMaxEntries = 50;
+    std::vector<std::string> names;
+    for (int i = 0; i < kMaxEntries; ++i) {
+        ByteReader r(listing);
+        if (!r.seek(static_cast<std::size_t>(i) * kEntrySize)) break;
+        const auto entry = r.bytes(kEntrySize);
+        if (!entry) break;
+        ByteReader e(*entry);
+        const auto used = e.u32();
+        if (!used || *used == 0) break;
+        e.seek(kEntryName);
+        const auto name = e.text(kEntrySize - kEntryName);
+        if (!name) break;
+        if (!name->empty()) names.push_back(*name);
+    }
+    return names;
+}
+
+bool IsPresetFileName(std::string_view name) {
+    const std::string ext = Extension(name);
+    return ext == ".all" || StartsWith(ext, ".pt");
+}
+
+int CopyMirrorFolders(const fs::path& from, const fs::path& to) {
+    int copied = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        if (!it->is_directory(e) || !StartsWith(it->path().filename().string(), kUnitFolderPrefix)) continue;
+        const fs::path target = to / it->path().filename();
+        fs::create_directories(target, e);
+        for (fs::directory_iterator f(it->path(), e), fend; !e && f != fend; f.increment(e)) {
+            std::error_code fe;
+            if (!f->is_regular_file(fe)) continue;
+            if (fs::copy_file(f->path(), target / f->path().filename(), fs::copy_options::overwrite_existing, fe))
+                ++copied;
+        }
+    }
+    return copied;
+}
+
+RetrieveReport RetrieveLatestLayouts(Program& program, Operator& op, const RetrieveSettings& settings) {
+    RetrieveReport report;
+    Link& link = program.link;
+    FileTransfer transfer(link);
+    const MirrorLocation mirror = program.mirror();
+    // A record written by an older, shorter format keeps zeros where it has nothing: the units'
+    // current images are not read before the module table exists.
+    const ModuleLayoutImage blank;
+    op.progressSetSteps(program.addresses.totalUnits());
+
+    for (int i = 0; i < program.addresses.count(); ++i) {
+        const ModuleAddressEntry& entry = program.addresses[i];
+        const ModuleInventory record = InventoryFromEntry(entry.bytes());
+        for (int k = 0; k < entry.keyCount(); ++k) {
+            if (!link.connections().connected(i)) break;
+            const ConnectionKey key = entry.key(k);
+            const fs::path folder = ModuleFilePath(mirror, key);
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            if (settings.clearUnitFolders) ClearUnitFolder(folder);
+
+            std::vector<Byte> listing(kFileListingSize);
+            const int listed = std::max(0, List_Files(link, key, listing));
+            const std::string name = Module_Name(record, key, false);
+            op.progressText(formatText(std::string(kRetrieveLatestFormat).c_str(), name.c_str()));
+
+            // Every failed read counts, whatever its cause: a read that brings nothing (the file
+            // is missing, the module went silent) raises no retry counter of the file transfer.
+            int retries = 0;
+            int failed = 0;
+            for (;;) {
+                const int r = transfer.Read_Verified_File(kLatestLayoutFileName, kLastLayoutFileName, key, retries,
+                                                          blank.span(), name, mirror, op);
+                if (r != 0 && r != kVerifiedReadChecksumError) break;
+                if (++failed > settings.maxFailedAttempts) {
+                    op.message(kControlFalseText, "", MessageIcon::Error);
+                    report.outcome = RetrieveOutcome::ControlFalse;
+                    report.failedUnits.push_back(name);
+                    return report;
+                }
+            }
+            ++report.unitsRetrieved;
+
+            int once = 0;
+            transfer.Read_Verified_File(kBeforeFullFileName, kBeforeFullFileName, key, once, blank.span(), name,
+                                        mirror, op);
+            if (!settings.presets) continue;
+            for (const std::string& file : FileListNames(ConstBytes(listing).first(static_cast<std::size_t>(listed)))) {
+                if (!IsPresetFileName(file)) continue;
+                op.progressText(formatText(std::string(kRetrievePresetFormat).c_str(), name.c_str(), file.c_str()));
+                int tries = 0;
+                const int r =
+                    transfer.Read_Verified_File(file, file, key, tries, blank.span(), name, mirror, op);
+                if (r != 0 && r != kVerifiedReadChecksumError) ++report.presetFilesRead;
+            }
+        }
+    }
+    return report;
+}
+
+int BuildModuleTableFromList(Program& program) {
+    program.displays.clear();
+    program.modules.clear();
+    const MirrorLocation mirror = program.mirror();
+    const bool offline = program.settings.offlineMode();
+    for (int i = 0; i < program.addresses.count(); ++i) {
+        const ModuleAddressEntry& entry = program.addresses[i];
+        for (int k = 0; k < entry.keyCount(); ++k) {
+            auto module = std::make_unique<ModuleRecord>();
+            module->key = entry.key(k);
+            if (offline || !program.link.connections().connected(module->key.slot()))
+                module->key.bytes[ConnectionKey::kFirmwareWidth] = kKeyFirmwareWide;
+            const fs::path folder = ModuleFilePath(mirror, module->key);
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            if (auto image = LoadLocalLayoutImage(folder / kLastLayoutFileName)) module->image = *image;
+            if (!program.modules.add(std::move(module))) return program.modules.count();
+        }
+    }
+    return program.modules.count();
+}
+
+// --- ModuleSearch -------------------------------------------------------------------------------
 
 ModuleSearch::ModuleSearch(Program& program, Operator& op, ModuleSearchObserver* observer,
                            ModuleSearchEnvironment environment)
-    : program_(program), op_(op), observer_(observer), env_(std::move(environment)) {}
-ModuleSearch::~ModuleSearch() = default;
-void ModuleSearch::open() {}
-bool ModuleSearch::pressConnectButton() { return false; }
-bool ModuleSearch::startConnectSequence() { return false; }
-void ModuleSearch::cancel() {}
-void ModuleSearch::waitForSequence() {}
-bool ModuleSearch::setAutoDiscovery(bool) { return false; }
-void ModuleSearch::stopDiscovery() {}
-void ModuleSearch::setRetrieveOptions(bool, bool, bool) {}
-void ModuleSearch::select(int) {}
-int ModuleSearch::selectedEntry() const { return -1; }
-bool ModuleSearch::addAddress(std::string_view) { return false; }
-bool ModuleSearch::insertModule(const OfflineModuleSpec&) { return false; }
-bool ModuleSearch::changeSelectedAddress(const std::function<std::optional<std::string>(const std::string&)>&) {
-    return false;
+    : program_(program), op_(op), observer_(observer), env_(std::move(environment)) {
+    if (!env_.ping) {
+        echo_ = std::make_unique<EchoService>(
+            EchoOptions::forLink(program_.link.timing(), program_.link.connections().port()),
+            &program_.link.debugLog());
+    }
+    if (!env_.connect) {
+        Link& link = program_.link;
+        env_.connect = [&link](int slot, std::string_view address, std::stop_token cancel) {
+            return CancellableConnect(link, slot, address, std::move(cancel));
+        };
+    }
 }
-bool ModuleSearch::removeSelected() { return false; }
-bool ModuleSearch::setOfflineMode(bool) { return false; }
-SearchClose ModuleSearch::ok() { return SearchClose::Stay; }
-SearchClose ModuleSearch::quit() { return SearchClose::CloseCancel; }
-std::vector<SearchTreeLine> ModuleSearch::treeLines() const { return {}; }
-std::string ModuleSearch::statusText() const { return {}; }
-SearchControls ModuleSearch::controls() const { return {}; }
-bool ModuleSearch::listChanged() const { return false; }
-bool ModuleSearch::searchRunning() const { return false; }
-bool ModuleSearch::discoveryRunning() const { return false; }
-int ModuleSearch::totalUnits() const { return 0; }
-ModuleAddressList ModuleSearch::addresses() const { return {}; }
+
+ModuleSearch::~ModuleSearch() {
+    cancel();
+    waitForSequence();
+    if (discovery_) discovery_->stop();
+}
+
+bool ModuleSearch::ping(std::string_view address) {
+    return env_.ping ? env_.ping(address) : echo_->Ping(address);
+}
+
+MirrorLocation ModuleSearch::searchMirror() const {
+    return {program_.workingFolder,
+            std::string(program_.settings.offlineMode() ? kOfflineFolder : kOnlineFolder)};
+}
+
+bool ModuleSearch::busyLocked() const { return searchRunning_ || discoveryRunning_; }
+
+void ModuleSearch::recomputeTotalLocked() { totalUnits_ = program_.addresses.totalUnits(); }
+
+void ModuleSearch::refreshTreeLocked() {
+    tree_.clear();
+    for (int i = 0; i < program_.addresses.count(); ++i) {
+        const ModuleAddressEntry& entry = program_.addresses[i];
+        const std::string address = entry.address();
+        if (entry.keyCount() > 0) {
+            const ModuleInventory record = InventoryFromEntry(entry.bytes());
+            const std::string name = Module_Name(record, entry.key(0), true);
+            tree_.push_back({1, formatText("%d: %s - %s", i + 1, address.c_str(), name.c_str()), i});
+        } else {
+            tree_.push_back({1, formatText("%d: %s - Not Connected", i + 1, address.c_str()), i});
+        }
+    }
+}
+
+void ModuleSearch::updateControlsLocked() {
+    const GuiSettings& s = program_.settings;
+    const bool offline = s.offlineMode();
+    const bool busy = busyLocked();
+    SearchControls c;
+    c.offlineMode = offline;
+    c.onlineEnabled = !busy;
+    c.offlineEnabled = !busy && (offline || totalUnits_ == 0);
+    c.connectIsStop = discoveryRunning_;
+    c.connectEnabled = !offline && (discoveryRunning_ || !searchRunning_);
+    c.cancelEnabled = searchRunning_;
+    c.insertModuleEnabled = offline && !busy;
+    c.autoDiscoveryChecked = s.autoDiscovery();
+    c.autoDiscoveryEnabled = !offline && !busy;
+    const auto bits = s.retrieveOptions();
+    c.retrieveOn = (bits & GuiSettings::kRetrieveConfig) != 0;
+    c.retrieveOsd = (bits & GuiSettings::kRetrieveTheme) != 0;
+    c.retrievePreset = (bits & GuiSettings::kRetrievePresets) != 0;
+    c.optionsEnabled = !busy;
+    c.okEnabled = !busy && !okBlocked_ && totalUnits_ > 0;
+    c.listEditable = !busy;
+    controls_ = c;
+}
+
+void ModuleSearch::setStatus(std::string text) {
+    {
+        std::lock_guard lock(mutex_);
+        status_ = std::move(text);
+    }
+    notify(true, false, false);
+}
+
+void ModuleSearch::notify(bool status, bool tree, bool controls) {
+    if (!observer_) return;
+    std::string statusCopy;
+    std::vector<SearchTreeLine> treeCopy;
+    SearchControls controlsCopy;
+    int selected = -1;
+    {
+        std::lock_guard lock(mutex_);
+        statusCopy = status_;
+        if (tree) treeCopy = tree_;
+        controlsCopy = controls_;
+        selected = selected_;
+    }
+    if (status) observer_->statusChanged(statusCopy);
+    if (tree) observer_->treeChanged(treeCopy, selected);
+    if (controls) observer_->controlsChanged(controlsCopy);
+}
+
+void ModuleSearch::closeSearchSlots() {
+    for (int slot = 0; slot < kSearchSlotsClosed; ++slot) program_.link.closeSlot(slot);
+}
+
+void ModuleSearch::loadOfflineList() {
+    ModuleSystemListRead read =
+        ReadModuleSystemListFile(program_.workingFolder / kModuleSystemListFileName, op_);
+    std::lock_guard lock(mutex_);
+    program_.addresses = std::move(read.list);
+    selected_ = -1;
+    recomputeTotalLocked();
+    refreshTreeLocked();
+    updateControlsLocked();
+}
+
+void ModuleSearch::open() {
+    program_.heartbeatSuppressed = true;
+    program_.moduleInformation.clear();
+    const bool offline = program_.settings.offlineMode();
+    {
+        std::lock_guard lock(mutex_);
+        program_.addresses = ReadAddressIniFile(program_.workingFolder / kAddressIniFileName);
+        selected_ = -1;
+        listChanged_ = false;
+        okBlocked_ = false;
+        tree_.clear();
+        recomputeTotalLocked();
+        refreshTreeLocked();
+        updateControlsLocked();
+    }
+    if (offline) loadOfflineList();
+    notify(true, true, true);
+    if (offline) return;
+    if (!program_.settings.autoDiscovery()) {
+        startConnectSequence();
+    } else {
+        {
+            std::lock_guard lock(mutex_);
+            program_.addresses.clear();
+            tree_.clear();
+            recomputeTotalLocked();
+        }
+        startDiscovery();
+    }
+}
+
+// --- The connect sequence -----------------------------------------------------------------------
+
+bool ModuleSearch::startConnectSequence() {
+    {
+        std::lock_guard lock(mutex_);
+        if (busyLocked() || program_.settings.offlineMode()) return false;
+        searchRunning_ = true;
+        okBlocked_ = false;
+        tree_.clear();
+        totalUnits_ = 0;
+        updateControlsLocked();
+    }
+    notify(false, true, true);
+    if (worker_.joinable()) worker_.join();  // the previous sequence has ended
+    stopFlag_.store(0);
+    worker_ = std::jthread([this](std::stop_token stop) { runSequence(std::move(stop)); });
+    return true;
+}
+
+void ModuleSearch::runSequence(std::stop_token stop) {
+    closeSearchSlots();
+    int count = 0;
+    {
+        std::lock_guard lock(mutex_);
+        count = program_.addresses.count();
+    }
+    for (int i = 0; i < count; ++i) {
+        int expected = stopFlag_.load();
+        // The flag names the entry being connected; a stop request is never overwritten.
+        if (expected == kSearchStopRequest || !stopFlag_.compare_exchange_strong(expected, i)) break;
+        if (stop.stop_requested()) break;
+        connectEntry(i, stop);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        searchRunning_ = false;
+        recomputeTotalLocked();
+        updateControlsLocked();
+        status_ = std::string(kSearchDoneText);
+    }
+    notify(true, false, true);
+    if (observer_) observer_->sequenceFinished();
+}
+
+void ModuleSearch::connectEntry(int index, std::stop_token stop) {
+    std::string address;
+    {
+        std::lock_guard lock(mutex_);
+        address = program_.addresses[index].address();
+    }
+    const std::string entryText = formatText(std::string(kConnectEntryFormat).c_str(), index + 1, address.c_str());
+    setStatus(formatText(std::string(kTryConnectFormat).c_str(), entryText.c_str()));
+
+    ModuleInventory record;
+    record.address = address;
+    bool up = false;
+    if (!stop.stop_requested() && ping(address)) up = env_.connect(index, address, stop) == 1;
+    if (up && stopFlag_.load() == kSearchStopRequest) {
+        // Cancel came while the connect finished: the operator wants this entry left alone.
+        program_.link.closeSlot(index);
+        up = false;
+    }
+
+    const MirrorLocation mirror = searchMirror();
+    std::vector<TreeLine> lines;
+    bool broadcast = false;
+    if (up) {
+        const InventoryPlace place{mirror, &program_.moduleInformation, env_.inventoryTiming};
+        const InventoryReport report = ReadModuleInventory(program_.link, index, record, place);
+        lines = InventoryTreeLines(report);
+        broadcast = report.outcome == InventoryOutcome::Read && report.broadcast;
+    } else {
+        lines.push_back({1, NotConnectedLine(address)});
+        const InventoryReport report = ReadOfflineInventory(index, record, mirror);
+        for (const TreeLine& l : InventoryTreeLines(report)) lines.push_back(l);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (index < program_.addresses.count()) CopyInventoryToEntry(record, program_.addresses[index].bytes());
+        if (broadcast) program_.broadcastStorage = true;
+        for (const TreeLine& l : lines) tree_.push_back({l.depth, l.text, l.depth == 1 ? index : -1});
+        recomputeTotalLocked();
+    }
+    notify(false, true, false);
+}
+
+void ModuleSearch::cancel() {
+    bool running = false;
+    {
+        std::lock_guard lock(mutex_);
+        running = searchRunning_;
+    }
+    if (!running) return;
+    const int current = stopFlag_.exchange(kSearchStopRequest);
+    worker_.request_stop();  // breaks off a connect in progress
+    // Closing the slot ends an exchange of the entry in progress.
+    if (current >= 0 && current < kConnectionSlots) program_.link.closeSlot(current);
+}
+
+void ModuleSearch::waitForSequence() {
+    if (worker_.joinable()) worker_.join();
+}
+
+// --- Discovery ------------------------------------------------------------------------------------
+
+void ModuleSearch::startDiscovery() {
+    if (discovery_) discovery_->stop();
+    DiscoveryOptions options = env_.discovery;
+    options.timing = program_.link.timing();
+    auto discovery = std::make_unique<Discovery>(options);
+    discovery->setFoundHandler([this](const DiscoveredModule& found) {
+        {
+            std::lock_guard lock(mutex_);
+            tree_.push_back({1, found.line, -1});
+        }
+        notify(false, true, false);
+    });
+    discovery->setStatusHandler([this](const std::string& text) { setStatus(text); });
+    std::vector<std::string> listed;
+    {
+        std::lock_guard lock(mutex_);
+        listed = program_.addresses.addresses();
+    }
+    const bool started = discovery->start(listed);
+    {
+        std::lock_guard lock(mutex_);
+        discovery_ = std::move(discovery);
+        discoveryRunning_ = started;
+        updateControlsLocked();
+    }
+    notify(false, true, true);
+}
+
+void ModuleSearch::stopDiscovery() {
+    if (!discovery_) return;
+    discovery_->stop();  // joins its workers: no handler runs after this
+    const std::vector<DiscoveredModule> found = discovery_->found();
+    {
+        std::lock_guard lock(mutex_);
+        for (const DiscoveredModule& m : found) {
+            if (!program_.addresses.indexOf(m.address) && program_.addresses.appendAddress(m.address))
+                listChanged_ = true;
+        }
+        discoveryRunning_ = false;
+        status_ = std::string(kSearchDoneText);
+        recomputeTotalLocked();
+        refreshTreeLocked();
+        updateControlsLocked();
+    }
+    discovery_.reset();
+    notify(true, true, true);
+    if (observer_) observer_->sequenceFinished();
+}
+
+bool ModuleSearch::pressConnectButton() {
+    bool discovering = false;
+    {
+        std::lock_guard lock(mutex_);
+        discovering = discoveryRunning_;
+    }
+    if (discovering) {
+        stopDiscovery();
+        std::lock_guard lock(mutex_);
+        if (program_.addresses.empty()) return false;
+    }
+    return startConnectSequence();
+}
+
+bool ModuleSearch::setAutoDiscovery(bool on) {
+    {
+        std::lock_guard lock(mutex_);
+        if (busyLocked() || program_.settings.offlineMode()) return false;
+        program_.settings.bytes()[GuiSettings::kAutoDiscovery] = on ? 1 : 0;
+        if (on) {
+            program_.addresses.clear();
+            selected_ = -1;
+            tree_.clear();
+            recomputeTotalLocked();
+        } else {
+            refreshTreeLocked();
+        }
+        updateControlsLocked();
+    }
+    program_.settings.save(program_.settingsFile());
+    notify(false, true, true);
+    if (on) startDiscovery();
+    return true;
+}
+
+// --- Options, selection and the list -----------------------------------------------------------
+
+void ModuleSearch::setRetrieveOptions(bool on, bool osd, bool preset) {
+    {
+        std::lock_guard lock(mutex_);
+        std::uint8_t bits = program_.settings.retrieveOptions();
+        bits = static_cast<std::uint8_t>(bits & ~(GuiSettings::kRetrieveConfig | GuiSettings::kRetrieveTheme |
+                                                  GuiSettings::kRetrievePresets));
+        if (on) bits |= GuiSettings::kRetrieveConfig;
+        if (osd) bits |= GuiSettings::kRetrieveTheme;
+        if (preset) bits |= GuiSettings::kRetrievePresets;
+        program_.settings.setRetrieveOptions(bits);
+        updateControlsLocked();
+    }
+    notify(false, false, true);
+}
+
+void ModuleSearch::select(int entry) {
+    std::lock_guard lock(mutex_);
+    selected_ = entry >= 0 && entry < program_.addresses.count() ? entry : -1;
+}
+
+int ModuleSearch::selectedEntry() const {
+    std::lock_guard lock(mutex_);
+    return selected_;
+}
+
+void ModuleSearch::appendEntryLocked(const ModuleAddressEntry& entry) {
+    program_.addresses.append(entry);
+    listChanged_ = true;
+    recomputeTotalLocked();
+    refreshTreeLocked();
+    updateControlsLocked();
+}
+
+bool ModuleSearch::addAddress(std::string_view address) {
+    const auto dotted = DottedIpv4(address);
+    {
+        std::lock_guard lock(mutex_);
+        if (!dotted || busyLocked() || program_.addresses.full()) return false;
+        appendEntryLocked(ModuleAddressEntry::forAddress(*dotted));
+    }
+    notify(false, true, true);
+    return true;
+}
+
+bool ModuleSearch::insertModule(const OfflineModuleSpec& spec) {
+    const auto dotted = DottedIpv4(spec.address);
+    if (!dotted || spec.units < 1 || spec.units > kMaxUnitsPerConnection) return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (busyLocked() || !program_.settings.offlineMode() || program_.addresses.full()) return false;
+        const int slot = program_.addresses.count();
+        ModuleInventory record;
+        record.address = *dotted;
+        record.unitCount = spec.units;
+        record.variantRule3 = spec.variantRule3;
+        record.variantRule5 = spec.variantRule5;
+        record.letterCode = spec.letterCode;
+        record.capabilityWord = spec.capabilityWord;
+        record.setModelText(spec.modelText);
+        const int n = spec.units;
+        for (int j = 0; j < n; ++j) {
+            auto& key = record.keys[static_cast<std::size_t>(j)].bytes;
+            key[ConnectionKey::kLinkType] = ConnectionKey::kLinkTcp;
+            key[ConnectionKey::kSlot] = static_cast<Byte>(slot);
+            key[ConnectionKey::kUnitCount] = static_cast<Byte>(n);
+            key[ConnectionKey::kUnit] = static_cast<Byte>(n - 1 - j);
+            key[ConnectionKey::kFirstOfConnection] = j == 0 ? 1 : 0;
+            key[ConnectionKey::kMarker] = kKeyMarker;
+            key[ConnectionKey::kFirmwareWidth] = kKeyFirmwareWide;
+        }
+        ModuleAddressEntry entry = ModuleAddressEntry::forAddress(*dotted);
+        CopyInventoryToEntry(record, entry.bytes());
+        appendEntryLocked(entry);
+    }
+    notify(false, true, true);
+    return true;
+}
+
+bool ModuleSearch::changeSelectedAddress(
+    const std::function<std::optional<std::string>(const std::string&)>& edit) {
+    int index = -1;
+    std::string current;
+    ConnectionKey key;
+    {
+        std::lock_guard lock(mutex_);
+        if (busyLocked() || selected_ < 0 || selected_ >= program_.addresses.count()) return false;
+        index = selected_;
+        const ModuleAddressEntry& entry = program_.addresses[index];
+        current = entry.address();
+        key = entry.keyCount() > 0 ? entry.key(0) : ConnectionKey::forUnit(index, 0);
+    }
+    Link& link = program_.link;
+
+    // The controller's file, read whole or not at all: a partial file is never written back.
+    std::vector<Byte> file(kSystemFileReadRoomLarge);
+    FileReadStatus status;
+    int received = 0;
+    if (link.connections().connected(key.slot()))
+        received = ReadSystemFile(link, key, file, kSelectController, &status);
+    const bool whole = received >= static_cast<int>(system_file::kUnitAddress + 4) &&
+                       SystemFileReadComplete(file, received, status);
+
+    const std::optional<std::string> edited = edit ? edit(current) : std::nullopt;
+    if (!edited) return false;
+    const auto dotted = DottedIpv4(*edited);
+    if (!dotted) return false;
+
+    bool sent = false;
+    if (whole && op_.question(kConfirmIpChangeQuestion, kConfirmIpChangeCaption, QuestionButtons::YesNo)) {
+        in_addr a{};
+        inet_pton(AF_INET, dotted->c_str(), &a);
+        const auto* b = reinterpret_cast<const Byte*>(&a.s_addr);  // network order: most significant first
+        std::copy(b, b + 4, file.begin() + static_cast<long>(system_file::kUnitAddress));
+        const Bytes image = Bytes(file).first(static_cast<std::size_t>(received));
+        StoreSystemFileChecksum(image, image.size());
+        if (WriteSystemFile(link, key, image, true) != 1) {
+            op_.message(kWriteSystemFileFailedText, "", MessageIcon::Error);
+            return false;
+        }
+        link.Send_StoreLatestState(key, kSelectController);
+        sent = true;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (index < program_.addresses.count()) program_.addresses[index].setAddress(*dotted);
+        listChanged_ = true;
+        refreshTreeLocked();
+    }
+    if (sent) {
+        link.Send_Reboot(key);
+        std::lock_guard lock(mutex_);
+        okBlocked_ = true;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        updateControlsLocked();
+    }
+    notify(false, true, true);
+    return true;
+}
+
+bool ModuleSearch::removeSelected() {
+    std::vector<int> slotsToClose;
+    {
+        std::lock_guard lock(mutex_);
+        if (busyLocked() || selected_ < 0 || selected_ >= program_.addresses.count()) return false;
+        const int removed = selected_;
+        const int oldCount = program_.addresses.count();
+        program_.addresses.remove(removed);
+        if (!program_.settings.offlineMode()) {
+            // Entry i is connected through slot i: the removed entry's connection and those of
+            // the entries that moved up no longer match their entries. They are closed, and the
+            // moved entries show as not connected until the next Connect.
+            for (int slot = removed; slot < oldCount; ++slot) slotsToClose.push_back(slot);
+            for (int i = removed; i < program_.addresses.count(); ++i) {
+                ModuleAddressEntry fresh = ModuleAddressEntry::forAddress(program_.addresses[i].address());
+                program_.addresses[i] = fresh;
+            }
+        }
+        selected_ = -1;
+        listChanged_ = true;
+        recomputeTotalLocked();
+        refreshTreeLocked();
+        updateControlsLocked();
+    }
+    for (const int slot : slotsToClose) program_.link.closeSlot(slot);
+    notify(false, true, true);
+    return true;
+}
+
+// --- Mode ------------------------------------------------------------------------------------------
+
+bool ModuleSearch::setOfflineMode(bool offline) {
+    bool current = false;
+    bool busy = false;
+    {
+        std::lock_guard lock(mutex_);
+        current = program_.settings.offlineMode();
+        busy = busyLocked();
+    }
+    if (busy || offline == current) {
+        notify(false, false, true);  // the radio buttons show the mode as it is
+        return current;
+    }
+    const fs::path mirrorRoot = program_.workingFolder / kMirrorFolder;
+    if (offline) {
+        if (!op_.question(kOfflineModeQuestion, kOfflineModeCaption, QuestionButtons::YesNo)) {
+            notify(false, false, true);  // "Online" selected again
+            return false;
+        }
+        closeSearchSlots();
+        program_.settings.setOfflineMode(true);
+        loadOfflineList();
+        notify(false, true, true);
+        if (op_.question(kCopyToOfflineQuestion, kCopyToOfflineCaption, QuestionButtons::YesNo))
+            CopyMirrorFolders(mirrorRoot / kOnlineFolder, mirrorRoot / kOfflineFolder);
+    } else {
+        if (op_.question(kCopyToOnlineQuestion, kCopyToOnlineCaption, QuestionButtons::YesNo))
+            CopyMirrorFolders(mirrorRoot / kOfflineFolder, mirrorRoot / kOnlineFolder);
+        program_.settings.setOfflineMode(false);
+    }
+    program_.settings.save(program_.settingsFile());
+    {
+        std::lock_guard lock(mutex_);
+        updateControlsLocked();
+    }
+    notify(false, false, true);
+    return offline;
+}
+
+// --- OK and Quit -----------------------------------------------------------------------------------
+
+SearchClose ModuleSearch::ok() {
+    {
+        std::lock_guard lock(mutex_);
+        if (busyLocked() || okBlocked_ || totalUnits_ <= 0) return SearchClose::Stay;
+    }
+    GuiSettings& settings = program_.settings;
+    const std::uint8_t options = settings.retrieveOptions();
+    if ((options & GuiSettings::kRetrieveTheme) != 0 &&
+        !op_.question(kRetrieveOsdQuestion, kRetrieveOsdCaption, QuestionButtons::YesNo))
+        return SearchClose::Stay;
+
+    program_.liveness.markOnlineFrom(program_.link.connections(), program_.addresses.count());
+    program_.heartbeatSuppressed = false;
+    const bool offline = settings.offlineMode();
+    program_.modeFolder = std::string(offline ? kOfflineFolder : kOnlineFolder);
+
+    if (!offline && (options & GuiSettings::kRetrieveConfig) != 0) {
+        RetrieveSettings retrieve;
+        retrieve.presets = (options & GuiSettings::kRetrievePresets) != 0;
+        if (RetrieveLatestLayouts(program_, op_, retrieve).outcome == RetrieveOutcome::ControlFalse)
+            return SearchClose::EndProgram;
+    }
+
+    BuildModuleTableFromList(program_);
+    if (!SaveModuleAddressFiles(program_.workingFolder, program_.addresses, op_)) return SearchClose::EndProgram;
+    settings.save(program_.settingsFile());
+    return SearchClose::CloseOk;
+}
+
+SearchClose ModuleSearch::quit() {
+    cancel();
+    waitForSequence();
+    stopDiscovery();
+    closeSearchSlots();
+    if (listChanged() && op_.question(kSaveAddressQuestion, kSaveAddressCaption, QuestionButtons::OkCancel))
+        SaveModuleAddressFiles(program_.workingFolder, program_.addresses, op_);
+    program_.link.debugLog().close();
+    return SearchClose::CloseCancel;
+}
+
+// --- State ---------------------------------------------------------------------------------------
+
+std::vector<SearchTreeLine> ModuleSearch::treeLines() const {
+    std::lock_guard lock(mutex_);
+    return tree_;
+}
+
+std::string ModuleSearch::statusText() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+SearchControls ModuleSearch::controls() const {
+    std::lock_guard lock(mutex_);
+    return controls_;
+}
+
+bool ModuleSearch::listChanged() const {
+    std::lock_guard lock(mutex_);
+    return listChanged_;
+}
+
+bool ModuleSearch::searchRunning() const {
+    std::lock_guard lock(mutex_);
+    return searchRunning_;
+}
+
+bool ModuleSearch::discoveryRunning() const {
+    std::lock_guard lock(mutex_);
+    return discoveryRunning_;
+}
+
+int ModuleSearch::totalUnits() const {
+    std::lock_guard lock(mutex_);
+    return totalUnits_;
+}
+
+ModuleAddressList ModuleSearch::addresses() const {
+    std::lock_guard lock(mutex_);
+    return program_.addresses;
+}
 
 }  // namespace tessaly

@@ -311,16 +311,17 @@ private:
     void connectEntry(int index, std::stop_token stop);
     void startDiscovery();
     void loadOfflineList();
+    void appendEntryLocked(const ModuleAddressEntry& entry);
     void refreshTreeLocked();
     void recomputeTotalLocked();
     void updateControlsLocked();
-    void publishStatus(std::string text);
-    void publishTree();
-    void publishControls();
+    void setStatus(std::string text);
+    // Snapshots the state under the lock and reports it to the observer without it.
+    void notify(bool status, bool tree, bool controls);
     void closeSearchSlots();
     bool busyLocked() const;
-    ModuleInventory inventoryOfLocked(int index) const;
-    std::string entryNameLocked(int index) const;
+    MirrorLocation searchMirror() const;
+    bool ping(std::string_view address);
 
     Program& program_;
     Operator& op_;
@@ -337,11 +338,14 @@ private:
     bool searchRunning_ = false;
     int totalUnits_ = 0;
     std::unique_ptr<Discovery> discovery_;
-    std::vector<DiscoveredModule> discovered_;
+
+    bool discoveryRunning_ = false;
+    bool okBlocked_ = false;  // a module was rebooted after an address change
 
     // The entry being connected (0..49) while the sequence runs; kSearchStopRequest to stop.
     std::atomic<int> stopFlag_{0};
-    std::stop_source cancelSource_;
+    // The connect sequence. Started, cancelled and joined on the view's thread only; its stop
+    // token also breaks off a connect in progress.
     std::jthread worker_;
 };
 
