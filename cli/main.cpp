@@ -19,12 +19,13 @@
 #include "cli/cmd_flash_save.h"
 #include "cli/cmd_inventory.h"
 #include "cli/cmd_picture.h"
+#include "cli/cmd_retrieve.h"
 #include "cli/commands.h"
 
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 10> kSubcommands{{
+const std::array<Subcommand, 11> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -54,6 +55,10 @@ const std::array<Subcommand, 10> kSubcommands{{
     {"inventory", "ADDR... [--port 2009] [--json]",
      "each module's controller, units, keys and firmware versions, as the module search tree shows them",
      &runInventory},
+    {"retrieve", "[--port 2009] [--presets]",
+     "every module of QX_MvIP_ADDRESS.ini: its latest layout (and with --presets its preset files) into the local "
+     "mirror, as the module search's OK retrieves them",
+     &runRetrieve},
     {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N]",
      "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd skin) to PNG",
      &runPicture},

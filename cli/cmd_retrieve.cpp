@@ -1,0 +1,99 @@
+// retrieve: the module search's retrieval without a window, as a backup of the modules' layouts.
+//
+//   retrieve [--port P] [--presets]
+//
+// Takes the modules listed in the working folder's "QX_MvIP_ADDRESS.ini", connects entry i
+// through connection slot i and reads its inventory as the module search does (the search's
+// status texts go to stderr, its tree to stdout), then reads every unit's "_L_A_T_E_S_T_" into
+// "LAST_LAYOUT.pt" and its "B_E_F_O_R_E_F_U_L_L.tmp" in the online mirror
+// (eModuleSave/a_online/SM_nn_u), with --presets also every ".all" and ".pt*" file of the unit.
+// Unlike the dialog's OK, nothing in the mirror is deleted first and neither list file nor
+// "QX_GUI.set" is written. A latest layout that fails more than ten times ends the run with
+// "Control false ! Quit Program ...".
+//
+// Exit status: 0 when every listed module was reached and every unit's latest layout arrived,
+// 1 otherwise, 2 usage.
+
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/commands.h"
+#include "shell/module_search.h"
+
+namespace tessaly::cli {
+namespace {
+
+// The search's status line on stderr; its workers call it, so lines are written whole.
+class StatusPrinter : public ModuleSearchObserver {
+public:
+    void statusChanged(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        std::cerr << text << '\n';
+    }
+    void treeChanged(const std::vector<SearchTreeLine>&, int) override {}
+    void controlsChanged(const SearchControls&) override {}
+    void sequenceFinished() override {}
+
+private:
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+int runRetrieve(CliContext& ctx, const std::vector<std::string>& args) {
+    ParsedArgs a = parseArgs(args, ArgSpec{{"--presets"}, {"--port"}});
+    const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
+    if (!a.ok() || !a.positionals().empty()) {
+        std::cerr << (a.ok() ? "retrieve takes no addresses: it reads QX_MvIP_ADDRESS.ini" : a.error())
+                  << "\n(see tessaly-cli retrieve --help)\n";
+        return kExitUsage;
+    }
+
+    namespace fs = std::filesystem;
+    Program program(LinkOptions{LinkTiming{}, static_cast<std::uint16_t>(port)});
+    program.workingFolder = fs::current_path();
+    program.modeFolder = std::string(kOnlineFolder);
+    program.link.setOperator(&ctx.op);
+    std::error_code ec;
+    fs::create_directories(program.workingFolder / kMirrorFolder / kOnlineFolder, ec);
+    if (!fs::exists(program.workingFolder / kAddressIniFileName)) {
+        std::cerr << "no " << kAddressIniFileName << " in " << program.workingFolder.string() << '\n';
+        return kExitFailed;
+    }
+    // The search as the program opens it online with typed addresses: the sequence starts at once.
+    program.settings.setOfflineMode(false);
+    program.settings.bytes()[GuiSettings::kAutoDiscovery] = 0;
+
+    StatusPrinter printer;
+    ModuleSearch search(program, ctx.op, &printer);
+    search.open();
+    search.waitForSequence();
+
+    std::cout << kTreeRoot << '\n';
+    for (const SearchTreeLine& line : search.treeLines())
+        std::cout << std::string(2 * static_cast<std::size_t>(line.depth), ' ') << line.text << '\n';
+
+    const ModuleAddressList list = search.addresses();
+    if (list.empty()) {
+        std::cerr << "no module addresses in " << kAddressIniFileName << '\n';
+        return kExitFailed;
+    }
+    bool allReached = true;
+    for (int i = 0; i < list.count(); ++i) allReached = allReached && program.link.connections().connected(i);
+
+    RetrieveSettings settings;
+    settings.presets = a.has("--presets");
+    settings.clearUnitFolders = false;
+    const RetrieveReport report = RetrieveLatestLayouts(program, ctx.op, settings);
+    program.link.connections().closeAll();
+
+    std::cout << "retrieved " << report.unitsRetrieved << " unit(s), " << report.presetFilesRead
+              << " preset file(s) into " << MirrorRoot(program.mirror()).string() << '\n';
+    return report.outcome == RetrieveOutcome::Done && allReached ? kExitOk : kExitFailed;
+}
+
+}  // namespace tessaly::cli
