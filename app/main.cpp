@@ -1,14 +1,18 @@
 // tessaly: the desktop program.
 //
-//   tessaly [--workdir DIR] [Qt options...]
+//   tessaly [--workdir DIR] [--discover A.B.C ...] [Qt options...]
 //
 // The program works in its current folder; --workdir changes into DIR before anything else.
-// Exit status: 0 normal end, 1 start-up aborted (the operator was told why), 2 usage.
+// Auto Discovery sweeps the /24 networks of the host's own addresses; --discover (repeatable)
+// names the networks to sweep instead (demos give 127.0.0, so nothing leaves the machine).
+// Exit status: 0 normal end, also when the operator chose "Quit" in the module search (a
+// deliberate end, not a failure); 1 start-up aborted (the operator was told why); 2 usage.
 //
 // Screenshot hook for developers (the README picture, visual checks on machines without a
-// display): with TESSALY_SCREENSHOT=path.png in the environment, the main window is grabbed
-// into that PNG file 500 ms after it is shown. With TESSALY_SCREENSHOT_QUIT=1 as well, the
-// program then ends at once, without the quit dialog and without writing its settings. Example:
+// display): with TESSALY_SCREENSHOT=path.png in the environment, the window in front is
+// grabbed into that PNG file 500 ms after the main window is shown: the module search dialog
+// while it is open, else the main window. With TESSALY_SCREENSHOT_QUIT=1 as well, the program
+// then ends at once, without the quit dialog and without writing its settings. Example:
 //   QT_QPA_PLATFORM=offscreen TESSALY_SCREENSHOT=/tmp/frame.png TESSALY_SCREENSHOT_QUIT=1
 //   tessaly --workdir demo-work   (both on one command line)
 
@@ -24,6 +28,7 @@
 #include <system_error>
 #include <vector>
 
+#include "link/discovery.h"
 #include "shell/program.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/ports/QtOperator.h"
@@ -37,14 +42,16 @@ constexpr int kScreenshotDelayMs = 500;
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
-                 "Usage: tessaly [--workdir DIR] [Qt options]\n"
+                 "Usage: tessaly [--workdir DIR] [--discover A.B.C ...] [Qt options]\n"
                  "\n"
                  "Configures and operates multiviewer modules. The program works in its current folder,\n"
                  "which must hold eModuleSave/default.\n"
                  "\n"
-                 "  --workdir DIR  change into DIR before anything else\n"
-                 "  --help         show this text\n"
-                 "  --version      show the program version\n");
+                 "  --workdir DIR       change into DIR before anything else\n"
+                 "  --discover A.B.C    Auto Discovery sweeps the network A.B.C.0/24 (repeatable)\n"
+                 "                      instead of the networks of this computer's own addresses\n"
+                 "  --help              show this text\n"
+                 "  --version           show the program version\n");
 }
 
 int UsageError(const std::string& text) {
@@ -53,6 +60,9 @@ int UsageError(const std::string& text) {
     return kExitUsage;
 }
 
+bool g_screenshotQuit = false;
+
+// Armed before the frame is created: start-up runs the modal module search inside create().
 void ScheduleScreenshot(QWidget* window) {
     const char* target = std::getenv("TESSALY_SCREENSHOT");
     if (target == nullptr || *target == '\0') return;
@@ -60,10 +70,16 @@ void ScheduleScreenshot(QWidget* window) {
     const bool quitAfter = quit != nullptr && std::string_view(quit) == "1";
     const QString path = QString::fromLocal8Bit(target);
     QTimer::singleShot(kScreenshotDelayMs, window, [window, path, quitAfter] {
-        if (!window->grab().save(path, "PNG"))
+        QWidget* front = QApplication::activeModalWidget();
+        if (front == nullptr) front = window;
+        if (!front->grab().save(path, "PNG"))
             std::fprintf(stderr, "tessaly: cannot write the screenshot %s\n", qPrintable(path));
         // exit() rather than quit(): quit() would ask the windows to close and run the quit dialog.
-        if (quitAfter) QCoreApplication::exit(0);
+        // It also ends a modal dialog's loop; start-up then ends without running on.
+        if (quitAfter) {
+            g_screenshotQuit = true;
+            QCoreApplication::exit(0);
+        }
     });
 }
 
@@ -72,6 +88,8 @@ void ScheduleScreenshot(QWidget* window) {
 int main(int argc, char* argv[]) {
     // Our own options are taken out before Qt sees the rest (-platform and the like).
     std::vector<char*> qtArgs{argv[0]};
+    std::vector<tessaly::LocalNetwork> discoverNetworks;
+    bool discoverGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -82,6 +100,14 @@ int main(int argc, char* argv[]) {
             std::printf("tessaly %.*s\n", static_cast<int>(tessaly::kProgramVersion.size()),
                         tessaly::kProgramVersion.data());
             return 0;
+        }
+        if (arg == "--discover") {
+            if (i + 1 >= argc) return UsageError("--discover needs a network (A.B.C)");
+            const auto network = tessaly::ParseLocalNetwork(argv[++i]);
+            if (!network) return UsageError(std::string("--discover: not a network A.B.C: ") + argv[i]);
+            discoverNetworks.push_back(*network);
+            discoverGiven = true;
+            continue;
         }
         std::string workdir;
         if (arg == "--workdir") {
@@ -115,6 +141,9 @@ int main(int argc, char* argv[]) {
     tessaly::QtOperator op;
     tessaly::CMainFrame frame(program, op, clock);
     op.setParentWindow(&frame);
+    tessaly::ModuleSearchEnvironment search;
+    search.discovery.networks = discoverGiven ? discoverNetworks : tessaly::LocalNetworksFromHostName();
+    frame.setSearchEnvironment(std::move(search));
 
     std::error_code ec;
     const std::filesystem::path workingFolder = std::filesystem::current_path(ec);
@@ -122,8 +151,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "tessaly: cannot read the current folder: %s\n", ec.message().c_str());
         return kExitStartupAborted;
     }
-    if (frame.create(workingFolder) != 0) return kExitStartupAborted;
-
     ScheduleScreenshot(&frame);
+    if (frame.create(workingFolder) != 0) {
+        if (frame.operatorQuit() || g_screenshotQuit) return 0;
+        return kExitStartupAborted;
+    }
+    if (g_screenshotQuit) return 0;
     return QApplication::exec();
 }

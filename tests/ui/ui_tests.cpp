@@ -18,6 +18,7 @@
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 #include "ui/canvas/CChildView.h"
+#include "ui/dialogs/D_1SearchModules.h"
 #include "ui/dialogs/D_Quit.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/gui_SelectDisplay.h"
@@ -26,6 +27,7 @@
 #include "ui/widgets/StatusBar.h"
 
 Q_DECLARE_METATYPE(tessaly::QuitChoice)
+Q_DECLARE_METATYPE(tessaly::SearchDialogOutcome)
 
 namespace fs = std::filesystem;
 using tessaly::CMainFrame;
@@ -52,9 +54,17 @@ struct FrameFixture {
     FixedClock clock;
     std::unique_ptr<CMainFrame> frame;
 
+    // How the operator leaves the module search; the search dialog itself is tested on its own.
+    tessaly::SearchDialogOutcome searchOutcome = tessaly::SearchDialogOutcome::Ok;
+    int searchesRun = 0;
+
     explicit FrameFixture(bool withDefaultFolder = true) {
         if (withDefaultFolder) fs::create_directories(dir.path() / "eModuleSave" / "default");
         frame = std::make_unique<CMainFrame>(program, op, clock);
+        frame->setSearchDialogRunner([this](const tessaly::ModuleSearchEnvironment&) {
+            ++searchesRun;
+            return searchOutcome;
+        });
     }
     int create() { return frame->create(dir.path()); }
 };
@@ -100,6 +110,8 @@ class UiTest : public QObject {
   private slots:
     void frameOpensInPreparedWorkingFolder();
     void frameWithoutDefaultFolderReportsAbort();
+    void moduleSearchDecidesWhetherStartupGoesOn_data();
+    void moduleSearchDecidesWhetherStartupGoesOn();
     void toolBarsHoldTheirButtonsInOrder();
     void statusBarHasFivePanesAndTheIcon();
     void sideWindowsKeepTheirPlaceOnMoveAndResize();
@@ -147,6 +159,35 @@ void UiTest::frameWithoutDefaultFolderReportsAbort() {
     QCOMPARE(f.op.messages[0].caption, std::string());
     QVERIFY(!fs::exists(f.dir.path() / "eModuleSave"));
     QVERIFY(!fs::exists(f.dir.path() / "QX_DorvantaDATA.set"));
+}
+
+void UiTest::moduleSearchDecidesWhetherStartupGoesOn_data() {
+    QTest::addColumn<tessaly::SearchDialogOutcome>("outcome");
+    QTest::addColumn<int>("created");
+    QTest::addColumn<bool>("operatorQuit");
+    QTest::newRow("ok") << tessaly::SearchDialogOutcome::Ok << 0 << false;
+    QTest::newRow("quit") << tessaly::SearchDialogOutcome::Quit << -1 << true;
+    QTest::newRow("failure shown") << tessaly::SearchDialogOutcome::EndProgram << -1 << false;
+}
+
+void UiTest::moduleSearchDecidesWhetherStartupGoesOn() {
+    QFETCH(tessaly::SearchDialogOutcome, outcome);
+    QFETCH(int, created);
+    QFETCH(bool, operatorQuit);
+    FrameFixture f;
+    f.searchOutcome = outcome;
+    QCOMPARE(f.create(), created);
+    QCOMPARE(f.searchesRun, 1);
+    QCOMPARE(f.frame->operatorQuit(), operatorQuit);
+    QCOMPARE(f.frame->isVisible(), created == 0);
+    // The search came after the working folder was prepared.
+    QVERIFY(fs::is_directory(f.dir.path() / "eModuleSave" / "a_online"));
+
+    // Without the factory folder start-up stops before the search.
+    FrameFixture missing(/*withDefaultFolder=*/false);
+    QCOMPARE(missing.create(), -1);
+    QCOMPARE(missing.searchesRun, 0);
+    QVERIFY(!missing.frame->operatorQuit());
 }
 
 void UiTest::toolBarsHoldTheirButtonsInOrder() {

@@ -10,9 +10,14 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "link/liveness.h"
+#include "shell/debug_viewer.h"
 #include "shell/startup.h"
 #include "ui/canvas/CChildView.h"
+#include "ui/dialogs/D_1SearchModules.h"
+#include "ui/dialogs/D_Change_IP_Address.h"
 #include "ui/dialogs/D_ModuleOSD_Manager.h"
+#include "ui/dialogs/D_Process_Information.h"
 #include "ui/dialogs/D_Quit.h"
 #include "ui/frame/gui_SelectDisplay.h"
 #include "ui/frame/gui_ToolWin.h"
@@ -77,12 +82,23 @@ CMainFrame::CMainFrame(Program& program, Operator& op, const Clock& clock, QWidg
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(MakeIcon(IconId::Program));
     runQuitDialog_ = [this](const QuitDialogSetup& setup) { return D_Quit::Run(setup, this); };
+    runSearchDialog_ = [this](const ModuleSearchEnvironment& environment) {
+        return D_1SearchModules::Run(program_, op_, environment, this);
+    };
 }
 
 CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::setQuitDialogRunner(QuitDialogRunner runner) {
     runQuitDialog_ = std::move(runner);
+}
+
+void CMainFrame::setSearchDialogRunner(SearchDialogRunner runner) {
+    runSearchDialog_ = std::move(runner);
+}
+
+void CMainFrame::setSearchEnvironment(ModuleSearchEnvironment environment) {
+    searchEnvironment_ = std::move(environment);
 }
 
 int CMainFrame::create(const std::filesystem::path& workingFolder) {
@@ -97,9 +113,17 @@ int CMainFrame::create(const std::filesystem::path& workingFolder) {
     createToolBars();
     createStatusBar();
 
+    // The echo of the liveness check; the waits of the link report to the operator (the
+    // progress window) from now on.
+    if (!searchEnvironment_.ping)
+        echo_ = std::make_unique<EchoService>(
+            EchoOptions::forLink(program_.link.timing(), program_.link.connections().port()),
+            &program_.link.debugLog());
+    program_.link.setOperator(&op_);
     InitialiseProgramState(program_, clock_);
 
     createSideWindows();
+    createProgressWindow();
 
     setMinimumSize(kMinimumSize);
     resize(kCreationSize);
@@ -107,7 +131,51 @@ int CMainFrame::create(const std::filesystem::path& workingFolder) {
     placeSideWindows();
 
     if (PrepareWorkingFolder(program_, op_, workingFolder) == StartupStep::Abort) return -1;
+
+    // The module search decides which modules the program works with. Quit ends the program
+    // (the frame goes without its close sequence: nothing was loaded that could be saved).
+    switch (runSearchDialog_(searchEnvironment_)) {
+        case SearchDialogOutcome::Ok:
+            break;
+        case SearchDialogOutcome::Quit:
+            operatorQuit_ = true;
+            hide();
+            return -1;
+        case SearchDialogOutcome::EndProgram:
+            hide();
+            return -1;
+    }
+    // The modules' data, displays and layouts follow here; until then the window stays open
+    // with the module table the search built.
     return 0;
+}
+
+void CMainFrame::createProgressWindow() {
+    progress_ = new D_Process_Information(this);
+    progress_->setPollLimit(program_.link.timing().replyPolls);
+    progress_->setSuppression([this] { return program_.heartbeatSuppressed; });
+    progress_->setStatusSink([this](const QString& text) { status_->setPaneText(StatusBar::MessagePane, text); });
+    // STOP ends the wait that is running: every wait of the link watches this flag.
+    progress_->setStopAction([this] { program_.link.buffer().requestAbort(); });
+    progress_->setLivenessCheck([this] { runLivenessCheck(); });
+}
+
+void CMainFrame::runLivenessCheck() {
+    // Only connections the search left connected are watched; offline there are none.
+    const PingFunction ping = searchEnvironment_.ping ? searchEnvironment_.ping
+                              : echo_                 ? echo_->function()
+                                                      : PingFunction{};
+    if (!ping) return;
+    CheckLiveness(program_.liveness, program_.addresses, program_.link, op_, ping, clock_,
+                  [this] { canvas_->update(); });
+}
+
+void CMainFrame::connectDebugViewer() {
+    const auto value = D_Change_IP_Address::AskAddressAndPort(QStringLiteral("Connect to remote debug viewer"),
+                                                              program_.debugViewer.address,
+                                                              program_.debugViewer.port, this);
+    if (!value) return;
+    ReconnectDebugViewer(program_, op_, value->address, value->port);
 }
 
 void CMainFrame::readMonitorMetrics() {
@@ -135,6 +203,9 @@ void CMainFrame::createMenus() {
     });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* debugViewer = help->addAction(QStringLiteral("Connect to remote debug viewer..."));
+    debugViewer->setObjectName(QStringLiteral("ConnectDebugViewer"));
+    connect(debugViewer, &QAction::triggered, this, &CMainFrame::connectDebugViewer);
     aboutAction_ = help->addAction(MakeIcon(IconId::About), QStringLiteral("&About..."));
     connect(aboutAction_, &QAction::triggered, this, &CMainFrame::showAbout);
 }

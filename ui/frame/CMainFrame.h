@@ -10,9 +10,13 @@
 #include <QPoint>
 #include <QSize>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "common/ports.h"
+#include "link/ping.h"
 #include "shell/close_sequence.h"
+#include "shell/module_search.h"
 #include "shell/program.h"
 
 class QAction;
@@ -21,7 +25,9 @@ class QToolBar;
 namespace tessaly {
 
 class CChildView;
+class D_Process_Information;
 class StatusBar;
+enum class SearchDialogOutcome;
 class gui_SelectDisplay;
 class gui_ToolWin;
 
@@ -43,18 +49,29 @@ class CMainFrame : public QMainWindow {
     CMainFrame(Program& program, Operator& op, const Clock& clock, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    // Builds the window's parts, shows the frame at its creation size and prepares the working
-    // folder. Returns 0 when the window stays open, -1 when the program must end (the operator
-    // has been told why).
+    // Builds the window's parts, shows the frame at its creation size, prepares the working
+    // folder and runs the module search. Returns 0 when the window stays open, -1 when the
+    // program must end: the operator quit the search (operatorQuit()), or the operator has been
+    // told why.
     int create(const std::filesystem::path& workingFolder);
+    // True when create() ended because the operator chose "Quit" in the module search: a
+    // deliberate end, not a failure.
+    bool operatorQuit() const { return operatorQuit_; }
 
     // Replaces the quit dialog (tests answer it without a window).
     void setQuitDialogRunner(QuitDialogRunner runner);
+    // Replaces the module search dialog (tests of the frame answer it without a window).
+    using SearchDialogRunner = std::function<SearchDialogOutcome(const ModuleSearchEnvironment&)>;
+    void setSearchDialogRunner(SearchDialogRunner runner);
+    // What the module search and the liveness check reach the modules with: addresses, ports,
+    // the echo and the discovery networks. Set before create(); tests and demos give loopback.
+    void setSearchEnvironment(ModuleSearchEnvironment environment);
 
     CChildView* canvas() const { return canvas_; }
     gui_SelectDisplay* displaySelector() const { return selector_; }
     gui_ToolWin* toolPalette() const { return palette_; }
     StatusBar* statusPanes() const { return status_; }
+    D_Process_Information* progressWindow() const { return progress_; }
     QToolBar* mainToolBar() const { return mainToolBar_; }
     QToolBar* canvasToolBar() const { return canvasToolBar_; }
     QAction* exitAction() const { return exitAction_; }
@@ -72,17 +89,26 @@ class CMainFrame : public QMainWindow {
     void createSideWindows();
     void placeSideWindows();
     void showAbout();
+    void createProgressWindow();
+    void runLivenessCheck();
+    void connectDebugViewer();
 
     Program& program_;
     Operator& op_;
     const Clock& clock_;
     QuitDialogRunner runQuitDialog_;
+    SearchDialogRunner runSearchDialog_;
+    ModuleSearchEnvironment searchEnvironment_;
+    // The echo of the liveness check, opened at creation unless the environment brings one.
+    std::unique_ptr<EchoService> echo_;
     bool closeSequenceRunning_ = false;
+    bool operatorQuit_ = false;
 
     CChildView* canvas_ = nullptr;
     gui_SelectDisplay* selector_ = nullptr;
     gui_ToolWin* palette_ = nullptr;
     StatusBar* status_ = nullptr;
+    D_Process_Information* progress_ = nullptr;
     QToolBar* mainToolBar_ = nullptr;
     QToolBar* canvasToolBar_ = nullptr;
     QAction* aboutAction_ = nullptr;

@@ -6,6 +6,9 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "ui/dialogs/D_Process_Information.h"
+#include "ui/ports/WaitPump.h"
+
 namespace tessaly {
 
 namespace {
@@ -82,16 +85,68 @@ bool QtOperator::question(std::string_view text, std::string_view caption, Quest
     return answer;
 }
 
-void QtOperator::progressSetSteps(int /*steps*/) {}
-void QtOperator::progressText(std::string_view /*text*/) {}
-void QtOperator::progressShowStop(bool /*shown*/) {}
-void QtOperator::progressHide() {}
+D_Process_Information* QtOperator::progressWindow() const {
+    if (parent_.isNull()) return nullptr;
+    return parent_->findChild<D_Process_Information*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
-void QtOperator::heartbeat(int /*phase*/, int /*poll*/) {
-    // Keeps the window painted during a wait on the UI thread. Operator input is held back
-    // until the wait is over, so that no second command starts inside the first one; a worker's
-    // heartbeat has nothing to repaint.
-    if (OnUiThread()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+template <typename Fn>
+void QtOperator::withProgressWindow(Fn&& fn) {
+    if (OnUiThread()) {
+        fn(progressWindow());
+        return;
+    }
+    auto* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    // The parent is looked up when the call runs: the operator object itself is not captured.
+    QPointer<QWidget> parent = parent_;
+    QMetaObject::invokeMethod(
+        app,
+        [parent, fn = std::forward<Fn>(fn)]() mutable {
+            D_Process_Information* window =
+                parent.isNull()
+                    ? nullptr
+                    : parent->findChild<D_Process_Information*>(QString(), Qt::FindDirectChildrenOnly);
+            fn(window);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtOperator::progressSetSteps(int steps) {
+    withProgressWindow([steps](D_Process_Information* w) {
+        if (w != nullptr) w->showWithSteps(steps);
+    });
+}
+
+void QtOperator::progressText(std::string_view text) {
+    withProgressWindow([line = ToQString(text)](D_Process_Information* w) {
+        if (w != nullptr) w->showText(line);
+    });
+}
+
+void QtOperator::progressShowStop(bool shown) {
+    withProgressWindow([shown](D_Process_Information* w) {
+        if (w == nullptr) return;
+        w->setStopShown(shown);
+        // Hiding the button ends the operation it belonged to, and with it its stop request.
+        if (!shown) w->clearStopRequest();
+    });
+}
+
+void QtOperator::progressHide() {
+    withProgressWindow([](D_Process_Information* w) {
+        if (w != nullptr) w->hideNow();
+    });
+}
+
+void QtOperator::heartbeat(int phase, int poll) {
+    const bool onUi = OnUiThread();
+    withProgressWindow([phase, poll, onUi](D_Process_Information* w) {
+        if (w != nullptr) w->heartbeat(phase, poll);
+        // A wait on the UI thread keeps the windows painted; a worker's wait has nothing to
+        // pump, and its queued heartbeat runs inside the UI thread's own event loop.
+        if (onUi) PumpEventsDuringWait(w);
+    });
 }
 
 }  // namespace tessaly

@@ -3,8 +3,11 @@
 //
 // Thread: every call may come from any thread. The boxes are always shown on the UI thread; a
 // call from a worker waits (blocking queued call) until the operator has answered.
-// The progress calls do nothing yet: the progress window is built with the module search, and
-// these calls will drive it then.
+// The progress calls drive the progress window (the D_Process_Information child of the parent
+// window; without one they only keep the windows alive). From a worker they are queued to the
+// UI thread and return at once, in order: a worker never waits for the UI thread to show a
+// progress text, so a UI thread that waits for the worker cannot deadlock with it.
+// The heartbeat of a wait on the UI thread runs the pending events (see WaitPump.h).
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +15,8 @@
 #include "common/ports.h"
 
 namespace tessaly {
+
+class D_Process_Information;
 
 class QtOperator : public Operator {
   public:
@@ -30,7 +35,14 @@ class QtOperator : public Operator {
 
     void heartbeat(int phase, int poll) override;
 
+    // The progress window in use, or null. UI thread only.
+    D_Process_Information* progressWindow() const;
+
   private:
+    // Runs fn(window) on the UI thread: at once when called there, else queued.
+    template <typename Fn>
+    void withProgressWindow(Fn&& fn);
+
     QPointer<QWidget> parent_;
 };
 
