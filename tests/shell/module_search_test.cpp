@@ -25,6 +25,7 @@
 
 #include "layout/layout_model.h"
 #include "link/layout_record.h"
+#include "settings/system_file.h"
 #include "shell/module_search.h"
 #include "sim/virtual_module.h"
 #include "support/scripted_operator.h"
@@ -497,6 +498,63 @@ TEST_F(ModuleSearchFixture, QuitOffersToSaveAChangedList) {
         EXPECT_EQ(std::string(ini.begin(), ini.end()), answer ? "127.0.0.8\r\n" : "127.0.0.9\r\n");
         EXPECT_EQ(fs::exists(dir.path() / "IP_Module_System.set"), answer);
     }
+}
+
+TEST_F(ModuleSearchFixture, ChangeAddressRewritesTheControllerFileAndRebootsTheModule) {
+    sim::ModuleProfile profile;
+    profile.systemFile = sim::ControllerSystemFile{};
+    sim::VirtualModule& module = startModule("127.0.0.2", 1, profile);
+    writeAddressFile("127.0.0.2\r\n");
+    auto search = searchOnline(0);
+    ASSERT_EQ(search->totalUnits(), 1);
+    module.clearRequests();
+
+    search->select(0);
+    std::string offered;
+    op.answers = {true};
+    ASSERT_TRUE(search->changeSelectedAddress([&](const std::string& current) {
+        offered = current;
+        return std::optional<std::string>("127.0.0.6");
+    }));
+    EXPECT_EQ(offered, "127.0.0.2");
+    ASSERT_EQ(op.questions.size(), 1u);
+    EXPECT_EQ(op.questions[0].text, "Confirm IP Change.");
+    EXPECT_EQ(op.questions[0].caption, "Warnning!");
+
+    const auto file = module.file(sim::kController, "_G_L_O_B_A_L_.sys");
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(std::vector<Byte>(file->begin() + 0x58, file->begin() + 0x5C), (std::vector<Byte>{127, 0, 0, 6}));
+    EXPECT_EQ(le32(*file, 4), SystemFileChecksum(*file, file->size()));
+    ASSERT_TRUE(module.waitForRequests(4, 5s));  // the reboot is sent without a reply
+    std::vector<std::pair<Byte, Byte>> commands;  // (command, device) after the file read
+    for (const auto& r : module.requests())
+        if (r.command != 0x11) commands.emplace_back(r.command, r.device);
+    EXPECT_EQ(commands, (std::vector<std::pair<Byte, Byte>>{{0x12, 0xF1}, {0x15, 0xF1}, {0xFF, 0xFF}}));
+
+    EXPECT_EQ(search->addresses()[0].address(), "127.0.0.6");
+    EXPECT_EQ(search->treeLines().front().text, "1: 127.0.0.6 - RA-4");
+    EXPECT_FALSE(search->controls().okEnabled);
+    EXPECT_TRUE(search->listChanged());
+}
+
+TEST_F(ModuleSearchFixture, RemovingAnEntryOnlineClosesTheConnectionsThatNoLongerMatchTheirEntries) {
+    startModule("127.0.0.2", 1);
+    startModule("127.0.0.3", 1);
+    writeAddressFile("127.0.0.2\r\n127.0.0.3\r\n");
+    auto search = searchOnline(0);
+    ASSERT_EQ(search->totalUnits(), 2);
+    search->select(0);
+    ASSERT_TRUE(search->removeSelected());
+    EXPECT_FALSE(program.link.connections().connected(0));
+    EXPECT_FALSE(program.link.connections().connected(1));
+    EXPECT_EQ(depthOneLines(*search), std::vector<std::string>{"1: 127.0.0.3 - Not Connected"});
+    EXPECT_FALSE(search->controls().okEnabled);
+    // Connect again: the moved entry is connected through its own slot.
+    ASSERT_TRUE(search->pressConnectButton());
+    search->waitForSequence();
+    EXPECT_TRUE(program.link.connections().connected(0));
+    EXPECT_EQ(search->addresses()[0].key(0).slot(), 0);
+    EXPECT_TRUE(search->controls().okEnabled);
 }
 
 TEST(ModuleFileList, NamesEndAtTheFirstUnusedEntryAndPresetsAreTheirExtensions) {
