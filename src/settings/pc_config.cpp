@@ -26,11 +26,13 @@ std::uint32_t PcConfigChecksum(ConstBytes file, std::size_t length) {
 
 namespace {
 
-bool slotHasMode(int slot) { return slot >= 0 && slot < GuiSettings::kDynamicNameSlots; }
+bool slotHasMode(int slot) {
+    return slot >= 0 && slot < GuiSettings::kDynamicNameSlots;
+}
 
 // The buffer of one connection's file while it is being filled.
 class FileBuilder {
-public:
+  public:
     FileBuilder(const ConnectionKey& target, int firstDisplay) {
         file_.target = target;
         file_.firstDisplay = firstDisplay;
@@ -50,18 +52,20 @@ public:
         setLe16(record, kRecordBodyLength, kDisplayRecordBody);
         std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(GuiSettings::kOverviewPositions + 4 * d), 4,
                     record.begin() + static_cast<std::ptrdiff_t>(kRecordPosition));
-        record[kRecordSize_] = s[GuiSettings::kDisplaySizes + d];
+        record[kRecordDisplaySize] = s[GuiSettings::kDisplaySizes + d];
         record[kRecordAspect] = s[GuiSettings::kDisplayAspects + d];
-        std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(GuiSettings::kDisplayNames +
-                                                             GuiSettings::kDisplayNameBytes * d),
-                    GuiSettings::kDisplayNameBytes, record.begin() + static_cast<std::ptrdiff_t>(kRecordName));
+        std::copy_n(
+            s.begin() +
+                static_cast<std::ptrdiff_t>(GuiSettings::kDisplayNames + GuiSettings::kDisplayNameBytes * d),
+            GuiSettings::kDisplayNameBytes, record.begin() + static_cast<std::ptrdiff_t>(kRecordName));
         ++file_.recordsStored;
     }
 
     int targetSlot() const { return file_.target.slot(); }
 
     PcConfigFile finish(const GuiSettings& settings) {
-        const std::size_t modeAt = kRecords + kDisplayRecordSize * static_cast<std::size_t>(file_.recordsStored);
+        const std::size_t modeAt =
+            kRecords + kDisplayRecordSize * static_cast<std::size_t>(file_.recordsStored);
         const std::size_t length = modeAt + 1;
         buffer_[modeAt] = slotHasMode(targetSlot()) ? settings.dynamicNameMode(targetSlot()) : Byte{0};
         setLe16(buffer_, kRecordCount, static_cast<std::uint16_t>(file_.recordsStored));
@@ -72,7 +76,7 @@ public:
         return std::move(file_);
     }
 
-private:
+  private:
     std::array<Byte, kMaxFileSize> buffer_{};
     PcConfigFile file_;
 };
@@ -80,11 +84,14 @@ private:
 static_assert(kRecords + kDisplayRecordSize * kMaxRecords + 1 <= kMaxFileSize);
 
 // Display records a settings record has room for.
-int displayEntryLimit(int display) { return std::clamp(display, 0, GuiSettings::kDisplayEntries); }
+int displayEntryLimit(int display) {
+    return std::clamp(display, 0, GuiSettings::kDisplayEntries);
+}
 
 }  // namespace
 
-std::vector<PcConfigFile> BuildPcConfigFiles(const GuiSettings& settings, std::span<const PcConfigModule> modules) {
+std::vector<PcConfigFile> BuildPcConfigFiles(const GuiSettings& settings,
+                                             std::span<const PcConfigModule> modules) {
     std::vector<PcConfigFile> files;
     std::optional<FileBuilder> builder;
     int display = 0;
@@ -103,7 +110,8 @@ std::vector<PcConfigFile> BuildPcConfigFiles(const GuiSettings& settings, std::s
     return files;
 }
 
-PcConfigParse ApplyPcConfigFile(GuiSettings& settings, ConstBytes file, int slot, int firstDisplay, int displayCount) {
+PcConfigParse ApplyPcConfigFile(GuiSettings& settings, ConstBytes file, int slot, int firstDisplay,
+                                int displayCount) {
     PcConfigParse parse;
     ByteReader in(file);
     in.seek(kRecordCount);
@@ -136,11 +144,13 @@ PcConfigParse ApplyPcConfigFile(GuiSettings& settings, ConstBytes file, int slot
         const auto from = [&](std::size_t recordOffset) {
             return body->begin() + static_cast<std::ptrdiff_t>(recordOffset - kRecordHeaderSize);
         };
-        std::copy_n(from(kRecordPosition), 4, s.begin() + static_cast<std::ptrdiff_t>(GuiSettings::kOverviewPositions + 4 * d));
-        s[GuiSettings::kDisplaySizes + d] = *from(kRecordSize_);
+        std::copy_n(from(kRecordPosition), 4,
+                    s.begin() + static_cast<std::ptrdiff_t>(GuiSettings::kOverviewPositions + 4 * d));
+        s[GuiSettings::kDisplaySizes + d] = *from(kRecordDisplaySize);
         s[GuiSettings::kDisplayAspects + d] = *from(kRecordAspect);
         std::copy_n(from(kRecordName), GuiSettings::kDisplayNameBytes,
-                    s.begin() + static_cast<std::ptrdiff_t>(GuiSettings::kDisplayNames + GuiSettings::kDisplayNameBytes * d));
+                    s.begin() + static_cast<std::ptrdiff_t>(GuiSettings::kDisplayNames +
+                                                            GuiSettings::kDisplayNameBytes * d));
         ++parse.displaysApplied;
     }
     parse.status = in.status();
@@ -156,7 +166,8 @@ PcConfigParse ApplyPcConfigFile(GuiSettings& settings, ConstBytes file, int slot
 }
 
 PcConfigReport SavePcConfig(Link& link, Operator& op, const GuiSettings& settings,
-                            const std::filesystem::path& settingsFile, std::span<const PcConfigModule> modules) {
+                            const std::filesystem::path& settingsFile,
+                            std::span<const PcConfigModule> modules) {
     PcConfigReport report;
     for (const PcConfigFile& f : BuildPcConfigFiles(settings, modules)) {
         PcConfigConnectionResult r;
@@ -167,8 +178,8 @@ PcConfigReport SavePcConfig(Link& link, Operator& op, const GuiSettings& setting
         report.connections.push_back(r);
         if (r.leftOut > 0) {
             char text[300];
-            std::snprintf(text, sizeof text, std::string(kPcConfigOverflowFormat).c_str(), r.slot + 1, f.displays,
-                          f.firstDisplay + f.recordsStored + 1);
+            std::snprintf(text, sizeof text, std::string(kPcConfigOverflowFormat).c_str(), r.slot + 1,
+                          f.displays, f.firstDisplay + f.recordsStored + 1);
             op.message(text, "QX Tessaly", MessageIcon::Warning);
         }
     }
@@ -206,7 +217,8 @@ PcConfigReport LoadPcConfig(Link& link, GuiSettings& settings, std::span<const P
     return report;
 }
 
-PcConfigReport SyncPcConfig(Link& link, Operator& op, GuiSettings& settings, const std::filesystem::path& settingsFile,
+PcConfigReport SyncPcConfig(Link& link, Operator& op, GuiSettings& settings,
+                            const std::filesystem::path& settingsFile,
                             std::span<const PcConfigModule> modules, int direction) {
     if (direction == 0) return SavePcConfig(link, op, settings, settingsFile, modules);
     if (direction == 1) return LoadPcConfig(link, settings, modules);

@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/bytes.h"
 #include "common/byte_reader.h"
+#include "common/bytes.h"
 #include "common/connection_key.h"
 #include "common/ports.h"
 #include "link/link.h"
@@ -39,13 +39,13 @@ namespace tessaly {
 inline constexpr std::string_view kPcConfigFileName = "ux_PC_Config.set";
 
 namespace pcconfig {
-inline constexpr std::size_t kTotalLength = 0;        // u16
-inline constexpr std::size_t kLengthComplement = 2;   // u16
-inline constexpr std::size_t kChecksum = 4;           // u32
+inline constexpr std::size_t kTotalLength = 0;       // u16
+inline constexpr std::size_t kLengthComplement = 2;  // u16
+inline constexpr std::size_t kChecksum = 4;          // u32
 inline constexpr std::size_t kChecksumStart = 8;
-inline constexpr std::size_t kFileName = 8;           // ASCII, NUL-terminated, zero up to kRecordCount
+inline constexpr std::size_t kFileName = 8;  // ASCII, NUL-terminated, zero up to kRecordCount
 inline constexpr std::size_t kFileNameArea = 0x4C - kFileName;
-inline constexpr std::size_t kRecordCount = 0x4C;     // u16
+inline constexpr std::size_t kRecordCount = 0x4C;  // u16
 inline constexpr std::size_t kRecords = 0x4E;
 
 // A display record.
@@ -53,7 +53,7 @@ inline constexpr std::size_t kRecordType = 0;         // u8, 0 = display record
 inline constexpr std::size_t kRecordBodyLength = 1;   // u16, 26
 inline constexpr std::size_t kRecordHeaderSize = 3;   // the step to the next record is body + 3
 inline constexpr std::size_t kRecordPosition = 3;     // u32: u16 x, u16 y of the overview plane
-inline constexpr std::size_t kRecordSize_ = 7;        // i8, diagonal inches minus 10
+inline constexpr std::size_t kRecordDisplaySize = 7;  // i8, diagonal inches minus 10
 inline constexpr std::size_t kRecordAspect = 8;       // i8
 inline constexpr std::size_t kRecordName = 9;         // 20 bytes UTF-16LE
 inline constexpr Byte kDisplayRecordType = 0;
@@ -72,7 +72,7 @@ static_assert(kMaxRecords == 67);
 
 // One unit of the module table, in module table order, as the PC configuration needs it.
 struct PcConfigModule {
-    ConnectionKey key;           // its slot (byte 5) tells the connection
+    ConnectionKey key;            // its slot (byte 5) tells the connection
     bool firstOfDisplay = false;  // the unit is the first module of a display
     int slot() const { return key.slot(); }
 };
@@ -86,11 +86,11 @@ std::uint32_t PcConfigChecksum(ConstBytes file, std::size_t length);
 
 // One file image for one connection.
 struct PcConfigFile {
-    ConnectionKey target;        // the first module of the connection's first display
-    std::vector<Byte> image;     // exactly the file's total length
-    int firstDisplay = 0;        // display number of the first record
-    int displays = 0;            // displays whose first module sits on this connection
-    int recordsStored = 0;       // min(displays, 67)
+    ConnectionKey target;     // the first module of the connection's first display
+    std::vector<Byte> image;  // exactly the file's total length
+    int firstDisplay = 0;     // display number of the first record
+    int displays = 0;         // displays whose first module sits on this connection
+    int recordsStored = 0;    // min(displays, 67)
     int displaysLeftOut() const { return displays - recordsStored; }
 };
 
@@ -98,16 +98,17 @@ struct PcConfigFile {
 // holding the records of the displays whose first module lies in that run (display numbers
 // counted over the whole table), the first 67 of them when there are more. No modules, or no
 // first module of a display: no files.
-std::vector<PcConfigFile> BuildPcConfigFiles(const GuiSettings& settings, std::span<const PcConfigModule> modules);
+std::vector<PcConfigFile> BuildPcConfigFiles(const GuiSettings& settings,
+                                             std::span<const PcConfigModule> modules);
 
 // ---- Load ----
 
 struct PcConfigParse {
     ReadStatus status = ReadStatus::Ok;  // Short / Malformed: the walk stopped early
-    int recordsRead = 0;       // records walked (any type)
-    int displaysApplied = 0;   // display records copied into the settings
-    int displaysIgnored = 0;   // display records beyond the connection's displays
-    bool modeApplied = false;  // the dynamic name mode byte was there and taken
+    int recordsRead = 0;                 // records walked (any type)
+    int displaysApplied = 0;             // display records copied into the settings
+    int displaysIgnored = 0;             // display records beyond the connection's displays
+    bool modeApplied = false;            // the dynamic name mode byte was there and taken
 };
 
 // Lays one file's records over the settings: display record j (of type 0) goes to display
@@ -117,7 +118,8 @@ struct PcConfigParse {
 // mode byte is then not taken, since where it stands is unknown; a display record whose body is
 // shorter than a display record's stops the walk as Malformed. Records copied before a stop stay.
 // No checksum or length check is made, as modules have always been read.
-PcConfigParse ApplyPcConfigFile(GuiSettings& settings, ConstBytes file, int slot, int firstDisplay, int displayCount);
+PcConfigParse ApplyPcConfigFile(GuiSettings& settings, ConstBytes file, int slot, int firstDisplay,
+                                int displayCount);
 
 // ---- With the modules ----
 
@@ -144,7 +146,8 @@ inline constexpr std::string_view kPcConfigOverflowFormat =
 // (command 0x12, device byte 0xF1), tells the operator about any connection whose displays did
 // not all fit (caption "QX Tessaly", warning icon), then writes the settings to `settingsFile`.
 PcConfigReport SavePcConfig(Link& link, Operator& op, const GuiSettings& settings,
-                            const std::filesystem::path& settingsFile, std::span<const PcConfigModule> modules);
+                            const std::filesystem::path& settingsFile,
+                            std::span<const PcConfigModule> modules);
 
 // Load (direction 1): for each module whose slot differs from the previous module's (the first
 // counts), reads the connection's file (device byte 0xF1, at most 2048 bytes) and lays it over
@@ -156,7 +159,8 @@ PcConfigReport SavePcConfig(Link& link, Operator& op, const GuiSettings& setting
 PcConfigReport LoadPcConfig(Link& link, GuiSettings& settings, std::span<const PcConfigModule> modules);
 
 // direction 0 save, 1 load; any other direction does nothing.
-PcConfigReport SyncPcConfig(Link& link, Operator& op, GuiSettings& settings, const std::filesystem::path& settingsFile,
+PcConfigReport SyncPcConfig(Link& link, Operator& op, GuiSettings& settings,
+                            const std::filesystem::path& settingsFile,
                             std::span<const PcConfigModule> modules, int direction);
 
 }  // namespace tessaly

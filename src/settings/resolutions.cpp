@@ -10,6 +10,7 @@ using Fields = std::array<std::uint16_t, output_timing::kFieldCount>;
 
 // HT, VT, SW, SH, HBlank, HFrontPorch, HSyncLen, HSyncPolar, VBlank, VFrontPorch, VSyncLen,
 // VSyncPolar, FrameRate100.
+// clang-format off
 constexpr std::array<ResolutionEntry, kResolutionCount> kTable{{
     {" 800 x 480", 0, {0, 0, 800, 480}, {1040, 521, 800, 480, 240, 32, 80, 0, 32, 3, 7, 1, 7500}},
     {" 800 x 600", 1, {0, 0, 800, 600}, {1040, 645, 800, 600, 240, 32, 80, 0, 45, 3, 4, 1, 6000}},
@@ -31,6 +32,7 @@ constexpr std::array<ResolutionEntry, kResolutionCount> kTable{{
     {" 1280 x 720 (CEA)", 17, {0, 0, 1280, 720}, {1650, 750, 1280, 720, 370, 110, 40, 1, 30, 5, 5, 1, 6000}},
     {" 1080 x 1920 ", 18, {0, 0, 1080, 1920}, {1240, 1975, 1080, 1920, 160, 48, 32, 1, 55, 3, 10, 1, 6000}},
 }};
+// clang-format on
 
 // The records that replace codes 10 and 17 when 50 Hz is asked for.
 constexpr Fields k1080p50{2640, 1125, 1920, 1080, 720, 528, 44, 1, 45, 4, 5, 1, 5000};
@@ -54,7 +56,9 @@ const ResolutionEntry* entryAt(int index) {
 
 }  // namespace
 
-const std::array<ResolutionEntry, kResolutionCount>& ResolutionTable() { return kTable; }
+const std::array<ResolutionEntry, kResolutionCount>& ResolutionTable() {
+    return kTable;
+}
 
 ResolutionFound GetResolution(ResolutionLookup mode, int codeOrIndex, int refresh) {
     const ResolutionEntry* entry = nullptr;

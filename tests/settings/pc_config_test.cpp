@@ -48,7 +48,9 @@ void expectDefault(const GuiSettings& s, int d) {
     EXPECT_EQ(s.displayName(d), u"");
 }
 
-PcConfigModule unit(int slot, int unit, bool first) { return {ConnectionKey::forUnit(slot, unit), first}; }
+PcConfigModule unit(int slot, int unit, bool first) {
+    return {ConnectionKey::forUnit(slot, unit), first};
+}
 
 // Connection 0: units 0, 1 (one display) and 2 (a second display); connection 1: units 0 and 1,
 // each a display of its own. Displays 0 and 1 start on connection 0, displays 2 and 3 on 1.
@@ -101,7 +103,7 @@ TEST(PcConfigFiles, EachConnectionHoldsOnlyItsOwnDisplaysInDisplayOrder) {
     const std::size_t second = kRecords + kDisplayRecordSize;
     EXPECT_EQ(le16(f, second + kRecordPosition), 103);
     EXPECT_EQ(le16(f, second + kRecordPosition + 2), 203);
-    EXPECT_EQ(f[second + kRecordSize_], 3);
+    EXPECT_EQ(f[second + kRecordDisplaySize], 3);
     EXPECT_EQ(f[second + kRecordAspect], 0);
     EXPECT_EQ(le16(f, second + kRecordName), u'W');
     EXPECT_EQ(le16(f, second + kRecordName + 10), u'D');
@@ -162,9 +164,10 @@ TEST(PcConfigFiles, SixtyEightDisplaysOnOneConnectionKeepTheFirst67WithinTheFile
     testing::ScriptedOperator op;
     const PcConfigReport report = SavePcConfig(link, op, s, dir.path() / "QX_GUI.set", modules);
     ASSERT_EQ(op.messages.size(), 1u);
-    EXPECT_EQ(op.messages[0].text,
-              "Connection 1 has 68 displays, but \"ux_PC_Config.set\" holds only 67 of them. The overview settings "
-              "of display 68 and the ones after it are kept on this PC only.");
+    EXPECT_EQ(
+        op.messages[0].text,
+        "Connection 1 has 68 displays, but \"ux_PC_Config.set\" holds only 67 of them. The overview settings "
+        "of display 68 and the ones after it are kept on this PC only.");
     EXPECT_EQ(op.messages[0].caption, "QX Tessaly");
     EXPECT_EQ(op.messages[0].icon, MessageIcon::Warning);
     ASSERT_EQ(report.connections.size(), 2u);
@@ -206,19 +209,21 @@ TEST(PcConfigLoad, WalkStaysInsideTheBytesRead) {
     ByteVec hugeLength = displayRecord(11);
     setLe16(hugeLength, kRecordBodyLength, 0xFFFF);
     const std::vector<WalkCase> cases{
-        {"whole file", fileWith(2, {displayRecord(11), displayRecord(12)}, Byte{7}), 5, ReadStatus::Ok, 2, true},
+        {"whole file", fileWith(2, {displayRecord(11), displayRecord(12)}, Byte{7}), 5, ReadStatus::Ok, 2,
+         true},
         {"other record type skipped", fileWith(2, {displayRecord(0, 4, 9), displayRecord(11)}, Byte{7}), 5,
          ReadStatus::Ok, 1, true},
         {"longer display record", fileWith(1, {displayRecord(11, 40)}, Byte{7}), 5, ReadStatus::Ok, 1, true},
-        {"count past the end", fileWith(40, {displayRecord(11), displayRecord(12)}, Byte{7}), 50, ReadStatus::Short, 2,
-         false},
-        {"record length past the end", fileWith(2, {displayRecord(11), hugeLength}, Byte{7}), 5, ReadStatus::Short, 1,
-         false},
+        {"count past the end", fileWith(40, {displayRecord(11), displayRecord(12)}, Byte{7}), 50,
+         ReadStatus::Short, 2, false},
+        {"record length past the end", fileWith(2, {displayRecord(11), hugeLength}, Byte{7}), 5,
+         ReadStatus::Short, 1, false},
         {"display record too short", fileWith(2, {displayRecord(11), displayRecord(12, 6)}, Byte{7}), 5,
          ReadStatus::Malformed, 1, false},
         {"no mode byte", fileWith(1, {displayRecord(11)}, std::nullopt), 5, ReadStatus::Ok, 1, false},
-        {"more records than displays", fileWith(3, {displayRecord(11), displayRecord(12), displayRecord(13)}, Byte{7}),
-         1, ReadStatus::Ok, 1, true},
+        {"more records than displays",
+         fileWith(3, {displayRecord(11), displayRecord(12), displayRecord(13)}, Byte{7}), 1, ReadStatus::Ok,
+         1, true},
         {"header cut short", ByteVec(kRecordCount + 1, 0), 5, ReadStatus::Short, 0, false},
         {"nothing", ByteVec{}, 5, ReadStatus::Short, 0, false},
     };
@@ -248,7 +253,7 @@ LinkTiming shortTiming() {
 }
 
 class PcConfigOnModules : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         try {
             first = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{"127.0.0.2", 0, 2});

@@ -24,7 +24,7 @@ TEST(ResolutionTable, EveryEntryIsItsOwnCodeAndItsRecordDescribesItsRectangle) {
         // starts at x = 4 but is still 1400 pixels wide on the output).
         EXPECT_EQ(e.timing[2], e.rect.right);
         EXPECT_EQ(e.timing[3], e.rect.bottom);
-        EXPECT_GT(e.timing[0], e.timing[2]);  // HT covers the active width and the blanking
+        EXPECT_GT(e.timing[0], e.timing[2]);                // HT covers the active width and the blanking
         EXPECT_EQ(e.timing[0] - e.timing[2], e.timing[4]);  // HBlank
     }
 }
@@ -61,6 +61,7 @@ TEST_P(GetResolutionCases, GivesNameRectangleAndTiming) {
     for (std::size_t tail = 26; tail < kSize; ++tail) EXPECT_EQ(r.timing[tail], 0) << tail;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Resolutions, GetResolutionCases,
     ::testing::Values(
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+// clang-format on
 
 struct FormatCase {
     int code;
@@ -94,7 +96,7 @@ struct FormatCase {
 TEST(SetOutputFormat, StoresCodeTimingAndKeyBytes) {
     const std::vector<FormatCase> cases{
         {10, 60, 2200, 6000, 60}, {10, 50, 2640, 5000, 50}, {10, 59, 2200, 5994, 59},
-        {2, 0, 1328, 6000, 60},  {15, 0, 880, 5994, 59},    {17, 50, 1980, 5000, 50},
+        {2, 0, 1328, 6000, 60},   {15, 0, 880, 5994, 59},   {17, 50, 1980, 5000, 50},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "code " << c.code << " at " << c.refresh);
@@ -105,8 +107,8 @@ TEST(SetOutputFormat, StoresCodeTimingAndKeyBytes) {
         const ConstBytes timing = ConstBytes(image).subspan(kImageOutputTiming, kSize);
         EXPECT_EQ(TimingField(timing, kHT), c.ht);
         EXPECT_EQ(TimingField(timing, kFrameRate100), c.frameRate100);
-        EXPECT_EQ(OutputSizeOfTiming(timing), (OutputSize{ResolutionTable()[c.code].rect.right,
-                                                          ResolutionTable()[c.code].rect.bottom}));
+        EXPECT_EQ(OutputSizeOfTiming(timing),
+                  (OutputSize{ResolutionTable()[c.code].rect.right, ResolutionTable()[c.code].rect.bottom}));
         EXPECT_EQ(key.bytes[kKeyResolutionCode], c.code);
         EXPECT_EQ(key.bytes[kKeyFrameRate], c.keyRate);
         // Only byte 0 and the timing record change.
