@@ -10,8 +10,8 @@
 //
 // Screenshot hook for developers (the README picture, visual checks on machines without a
 // display): with TESSALY_SCREENSHOT=path.png in the environment, the window in front is
-// grabbed into that PNG file 500 ms after the main window is shown: the module search dialog
-// while it is open, else the main window. With TESSALY_SCREENSHOT_QUIT=1 as well, the program
+// grabbed into that PNG file 500 ms (TESSALY_SCREENSHOT_DELAY_MS: another delay) after start:
+// the module search dialog while it is open, else the main window. With TESSALY_SCREENSHOT_QUIT=1 as well, the program
 // then ends at once, without the quit dialog and without writing its settings. Example:
 //   QT_QPA_PLATFORM=offscreen TESSALY_SCREENSHOT=/tmp/frame.png TESSALY_SCREENSHOT_QUIT=1
 //   tessaly --workdir demo-work   (both on one command line)
@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,11 @@ void ScheduleScreenshot(QWidget* window) {
     const char* quit = std::getenv("TESSALY_SCREENSHOT_QUIT");
     const bool quitAfter = quit != nullptr && std::string_view(quit) == "1";
     const QString path = QString::fromLocal8Bit(target);
-    QTimer::singleShot(kScreenshotDelayMs, window, [window, path, quitAfter] {
+    // TESSALY_SCREENSHOT_DELAY_MS: a later picture (a module search that has had time to connect).
+    int delayMs = kScreenshotDelayMs;
+    if (const char* delay = std::getenv("TESSALY_SCREENSHOT_DELAY_MS"); delay != nullptr && *delay != '\0')
+        delayMs = std::max(0, std::atoi(delay));
+    QTimer::singleShot(delayMs, window, [window, path, quitAfter] {
         QWidget* front = QApplication::activeModalWidget();
         if (front == nullptr) front = window;
         if (!front->grab().save(path, "PNG"))

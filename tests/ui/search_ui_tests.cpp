@@ -29,6 +29,8 @@
 #include <system_error>
 #include <thread>
 
+#include "layout/layout_model.h"
+#include "link/layout_record.h"
 #include "link/link.h"
 #include "shell/program.h"
 #include "sim/virtual_module.h"
@@ -89,6 +91,22 @@ void OnNextModal(std::function<void(T*)> act) {
     poll->start(10);
 }
 
+// The latest layout a unit keeps ("_L_A_T_E_S_T_"), one display per module.
+std::vector<tessaly::Byte> LatestLayoutFile(tessaly::Byte lastOfDisplay) {
+    using namespace tessaly;
+    LayoutRecord r{};
+    setLe16(r, layout_record::kLength, layout_record::kSize);
+    setLe16(r, layout_record::kFormatMark, layout_record::kFormatMarkValue);
+    setFixedText(r, layout_record::kName, layout_record::kNameSize, "_L_A_T_E_S_T_");
+    setLe16(r, layout_record::kModuleBlockLength, layout_record::kModuleBlockSize);
+    setLe16(r, layout_record::kWindowBlockLength, layout_record::kWindowBlockSize);
+    r[layout_record::kModuleBlock + layout_image::kLastOfDisplay] = lastOfDisplay;
+    setLe16(r, layout_record::kModuleBlock + layout_image::kOutputWidth, 1920);
+    setLe16(r, layout_record::kModuleBlock + layout_image::kOutputHeight, 1080);
+    SealLayoutRecord(r);
+    return {r.begin(), r.end()};
+}
+
 // Short bounds: a reply gets about half a second, a connect two.
 tessaly::LinkTiming SearchTiming() {
     tessaly::LinkTiming t = tessaly::LinkTiming::fast();
@@ -118,8 +136,9 @@ struct SearchFixture {
         }
     }
 
-    // False when the loopback addresses cannot be bound here.
-    bool startModules() {
+    // False when the loopback addresses cannot be bound here. Every unit keeps a latest layout;
+    // the last unit of each module ends a display.
+    bool startModules(bool withLatestLayouts) {
         try {
             first = std::make_unique<tessaly::sim::VirtualModule>(tessaly::sim::ModuleOptions{"127.0.0.2", 0, 2});
             first->start();
@@ -129,6 +148,10 @@ struct SearchFixture {
         } catch (const std::system_error&) {
             return false;
         }
+        if (!withLatestLayouts) return true;
+        first->putFile(0, "_L_A_T_E_S_T_", LatestLayoutFile(0));
+        first->putFile(1, "_L_A_T_E_S_T_", LatestLayoutFile(1));
+        second->putFile(0, "_L_A_T_E_S_T_", LatestLayoutFile(1));
         return true;
     }
 
@@ -171,6 +194,7 @@ class SearchUiTest : public QObject {
     void addressDialogsJudgeTheirFields();
     void searchWithoutModulesStaysOnlineWhenTheOperatorSaysNo();
     void addIpAddressShowsTheDefaultAndAppends();
+    void searchConnectsVirtualModules_data();
     void searchConnectsVirtualModules();
 };
 
@@ -430,9 +454,18 @@ void SearchUiTest::addIpAddressShowsTheDefaultAndAppends() {
     QVERIFY(!fs::exists(f.dir.path() / "QX_MvIP_ADDRESS.ini"));
 }
 
+void SearchUiTest::searchConnectsVirtualModules_data() {
+    QTest::addColumn<bool>("retrieve");
+    // The default: the latest layouts are read into the mirror on OK.
+    QTest::newRow("retrieve ON") << true;
+    // Modules without stored layouts: the operator unticks ON, nothing is read.
+    QTest::newRow("retrieve off") << false;
+}
+
 void SearchUiTest::searchConnectsVirtualModules() {
+    QFETCH(bool, retrieve);
     SearchFixture f({"127.0.0.2", "127.0.0.3"});
-    if (!f.startModules()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    if (!f.startModules(retrieve)) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
     f.makeProgram(f.first->port());
     D_1SearchModules dialog(*f.program, f.op, f.environment());
     dialog.show();
@@ -457,11 +490,24 @@ void SearchUiTest::searchConnectsVirtualModules() {
     QVERIFY(f.program->link.connections().connected(0));
     QVERIFY(f.program->link.connections().connected(1));
 
-    if (const QByteArray shots = qgetenv("TESSALY_UI_SHOTS"); !shots.isEmpty())
+    if (const QByteArray shots = qgetenv("TESSALY_UI_SHOTS"); !shots.isEmpty() && retrieve)
         QVERIFY(dialog.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/search.png")));
 
-    QTest::mouseClick(dialog.quitButton(), Qt::LeftButton);
-    QCOMPARE(dialog.outcome(), tessaly::SearchDialogOutcome::Quit);
+    // The heartbeat handling stays suppressed while the dialog is open.
+    QVERIFY(f.program->heartbeatSuppressed);
+
+    // OK retrieves the latest layouts (when ON), builds the module table, saves the list and closes.
+    QVERIFY(dialog.retrieveOnBox()->isChecked());
+    if (!retrieve) dialog.retrieveOnBox()->click();
+    QCOMPARE(dialog.retrieveOnBox()->isChecked(), retrieve);
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QCOMPARE(dialog.outcome(), tessaly::SearchDialogOutcome::Ok);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(f.program->modules.count(), 3);
+    QVERIFY(!f.program->heartbeatSuppressed);
+    QVERIFY(f.op.messages.empty());
+    QVERIFY(fs::exists(f.dir.path() / "IP_Module_System.set"));
+    QCOMPARE(fs::exists(f.dir.path() / "eModuleSave" / "a_online" / "SM_01_0" / "LAST_LAYOUT.pt"), retrieve);
 }
 
 QTEST_MAIN(SearchUiTest)
