@@ -19,6 +19,7 @@
 #include "support/temp_dir.h"
 #include "ui/canvas/CChildView.h"
 #include "ui/dialogs/D_1SearchModules.h"
+#include "ui/dialogs/D_Process_Information.h"
 #include "ui/dialogs/D_Quit.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/gui_SelectDisplay.h"
@@ -112,6 +113,7 @@ class UiTest : public QObject {
     void frameWithoutDefaultFolderReportsAbort();
     void moduleSearchDecidesWhetherStartupGoesOn_data();
     void moduleSearchDecidesWhetherStartupGoesOn();
+    void progressWindowReportsToTheFrameAndStopsTheLink();
     void toolBarsHoldTheirButtonsInOrder();
     void statusBarHasFivePanesAndTheIcon();
     void sideWindowsKeepTheirPlaceOnMoveAndResize();
@@ -180,6 +182,10 @@ void UiTest::moduleSearchDecidesWhetherStartupGoesOn() {
     QCOMPARE(f.searchesRun, 1);
     QCOMPARE(f.frame->operatorQuit(), operatorQuit);
     QCOMPARE(f.frame->isVisible(), created == 0);
+    // The progress window exists from creation on, hidden once start-up is through.
+    QVERIFY(f.frame->progressWindow() != nullptr);
+    QVERIFY(!f.frame->progressWindow()->isVisible());
+    QCOMPARE(f.op.progressHidden, created == 0);
     // The search came after the working folder was prepared.
     QVERIFY(fs::is_directory(f.dir.path() / "eModuleSave" / "a_online"));
 
@@ -188,6 +194,31 @@ void UiTest::moduleSearchDecidesWhetherStartupGoesOn() {
     QCOMPARE(missing.create(), -1);
     QCOMPARE(missing.searchesRun, 0);
     QVERIFY(!missing.frame->operatorQuit());
+}
+
+void UiTest::progressWindowReportsToTheFrameAndStopsTheLink() {
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+    tessaly::D_Process_Information* progress = f.frame->progressWindow();
+
+    progress->heartbeat(0, 12);
+    QCOMPARE(f.frame->statusPanes()->paneText(StatusBar::MessagePane), QStringLiteral("Wait Process Count: 12"));
+    // While the module search is open the heartbeat is not handled.
+    f.program.heartbeatSuppressed = true;
+    progress->heartbeat(0, 13);
+    QCOMPARE(f.frame->statusPanes()->paneText(StatusBar::MessagePane), QStringLiteral("Wait Process Count: 12"));
+    f.program.heartbeatSuppressed = false;
+
+    // The count shown is the link's own bound.
+    progress->heartbeat(0, 60);
+    QCOMPARE(progress->text(), QStringLiteral("Wait module data send back.....(TimeOut Count: %1)")
+                                   .arg(f.program.link.timing().replyPolls - 60));
+
+    progress->setStopShown(true);
+    QVERIFY(!f.program.link.buffer().abortRequested.load());
+    progress->stopButton()->click();
+    QVERIFY(f.program.link.buffer().abortRequested.load());
+    progress->hideNow();
 }
 
 void UiTest::toolBarsHoldTheirButtonsInOrder() {

@@ -146,7 +146,10 @@ int CMainFrame::create(const std::filesystem::path& workingFolder) {
             return -1;
     }
     // The modules' data, displays and layouts follow here; until then the window stays open
-    // with the module table the search built.
+    // with the module table the search built, and the progress window the search's retrieval
+    // showed goes, as it will after the last of those steps.
+    op_.progressShowStop(false);
+    op_.progressHide();
     return 0;
 }
 
