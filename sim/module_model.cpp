@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "sim/app_memory.h"
 #include "sim/system_file.h"
 
 namespace tessaly::sim {
@@ -216,6 +217,16 @@ Answer ModuleModel::statusBlock(const Request& request, Board& target) {
     return a;
 }
 
+bool ModuleModel::touchesAppHeader(int board, Byte deviceId, std::uint32_t address, std::uint32_t length) const {
+    if (board == kController || deviceId != kAppMemoryDevice) return false;
+    const Board& unit = this->board(board);
+    if (unit.statusArea.size() < machineinfo::kSize) return false;
+    const std::uint64_t base = le32(unit.statusArea, machineinfo::kAppMemoryBase);
+    if (base == 0) return false;
+    const std::uint64_t from = address;
+    return from < base + appheader::kSize && from + length > base;
+}
+
 // Command 0x01 to a board: one block of a memory area. A write stores the bytes behind the
 // sub-header and is answered with a reply frame whose value is the number of bytes stored; a
 // read is answered with the 19-byte echo and the block.
@@ -225,6 +236,8 @@ Answer ModuleModel::deviceBlock(const Request& request, int board) {
     if (sub->write) {
         if (request.payload.size() != kBlockSubHeaderSize + std::uint64_t{sub->length})
             return refusal(request, kStatusBadPayload);
+        if (headerWriteRefusal_ && touchesAppHeader(board, sub->deviceId, sub->address, sub->length))
+            return refusal(request, *headerWriteRefusal_);
         const Byte status = writeArea(board, sub->deviceId, sub->address,
                                       ConstBytes(request.payload).subspan(kBlockSubHeaderSize));
         if (status != kStatusAccepted) return refusal(request, status);

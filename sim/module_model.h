@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "common/bytes.h"
@@ -89,6 +90,9 @@ public:
     // While set, progress reads report `remaining` unchanged.
     void setFlashStall(bool stall) { flashStall_ = stall; }
     bool flashStall() const { return flashStall_; }
+    // While set, block writes to a unit's application memory header (the 1040 bytes at the base
+    // its machine information names) are refused with this status and not stored.
+    void setHeaderWriteRefusal(std::optional<Byte> status) { headerWriteRefusal_ = status; }
 
     // A memory area of a board as command 0x01 sees it: a unit's device 4 is its system file by
     // file offset, every other area is sparse memory. Return kStatusAccepted or the refusal
@@ -108,6 +112,9 @@ private:
     Answer statusBlock(const Request& request, Board& target);
     Answer deviceBlock(const Request& request, int board);
     Answer fileCommand(const Request& request, Board& target);
+    // True when a write of [address, address + length) to the board's device touches its
+    // application memory header.
+    bool touchesAppHeader(int board, Byte deviceId, std::uint32_t address, std::uint32_t length) const;
     std::vector<Byte> nextFlashProgress(Board& target) const;
     static Answer accepted(const Request& request, std::uint16_t value = 0);
 
@@ -116,6 +123,7 @@ private:
     std::uint32_t flashTotal_ = kDefaultFlashTotal;
     std::uint32_t flashPerRead_ = kDefaultFlashPerRead;
     bool flashStall_ = false;
+    std::optional<Byte> headerWriteRefusal_;
     std::map<int, Board> boards_;
 };
 

@@ -69,6 +69,7 @@ VirtualModule::VirtualModule(ModuleOptions options)
       model_(profilePositions(options_.profile, options_.unitCount), unitAddressOf(options_.address)) {
     applyProfile(model_, options_.profile, unitAddressOf(options_.address));
     giveAppMemory(model_, options_.appMemoryBase);
+    if (options_.themeElements) giveThemeElements(model_);
 }
 
 VirtualModule::~VirtualModule() { stop(); }
@@ -329,10 +330,16 @@ void VirtualModule::setFlashStall(bool stall) {
     model_.setFlashStall(stall);
 }
 
+void VirtualModule::setHeaderWriteRefusal(std::optional<Byte> status) {
+    std::lock_guard lock(mutex_);
+    model_.setHeaderWriteRefusal(status);
+}
+
 void VirtualModule::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_ = Faults{};
     model_.setFlashStall(false);
+    model_.setHeaderWriteRefusal(std::nullopt);
 }
 
 bool VirtualModule::stopping() const {

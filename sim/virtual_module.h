@@ -38,6 +38,9 @@ struct ModuleOptions {
     // Where every unit's application memory starts (its machine information names it); 0: the
     // units have none.
     std::uint32_t appMemoryBase = kDefaultAppMemoryBase;
+    // True: every unit with application memory already holds theme elements (see
+    // giveThemeElements); false: a fresh unit, whose header reads as zeros (signature 0).
+    bool themeElements = false;
 };
 
 // One request as the module saw it. Bad frames are recorded too, with the header bytes as
@@ -145,6 +148,10 @@ public:
     void setGarbageBeforeReply(std::vector<Byte> garbage);
     // Flash progress reads report `remaining` unchanged, as a save that hangs.
     void setFlashStall(bool stall);
+    // Block writes (command 0x01) to a unit's application memory that touch its header (the
+    // 1040 bytes at its base) are refused with `status` and not stored; every other request is
+    // answered as usual. nullopt switches it off.
+    void setHeaderWriteRefusal(std::optional<Byte> status);
     // All switches off.
     void clearFaults();
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/bytes.h"
@@ -41,6 +42,23 @@ public:
     LayoutItem* temperatureItem = nullptr;
 
     FontDescription statusTagFont;
+
+    // What the start-up load of the unit's data (shell/load_module_data.h) brings in; empty or
+    // zero until then.
+    // The unit information block read from the unit's memory; its u16 at byte 18 is 0 unless
+    // the block's two check words agree.
+    static constexpr std::size_t kUnitInformationSize = 20;
+    std::array<Byte, kUnitInformationSize> unitInformation{};
+    // The face name of the PC font the unit's label texts were drawn with, in the OEM code page
+    // as the unit stores it; empty when the unit names none.
+    std::string pcFontName;
+    // Theme element images the canvas draws with, each a whole EOD file of the unit's folder
+    // (fonts, tally lamps, analog clock skins), and the six audio meter skins as picture records.
+    std::vector<Byte> fontImage;
+    std::vector<Byte> tallyImage;
+    std::vector<Byte> analogClockImage;
+    static constexpr int kAudioMeterSkins = 6;
+    std::array<std::vector<Byte>, kAudioMeterSkins> audioMeterSkins;
     ModuleRecord* previousInChain = nullptr;  // none for the first module of a display
     bool firstOfDisplay = false;
 

@@ -41,9 +41,11 @@ inline constexpr std::string_view kWriteAudioMeterTableRetryText =
 inline constexpr const char* kInitModuleSystemFormat = "Init Module System (%d)";
 
 // ---- What is read from the unit ---------------------------------------------------------------
-// The unit information block: 19 bytes of the unit's memory device 0 at this address.
+// The unit information block: bytes of the unit's memory device 0 at this address. Two check
+// words (the second the complement of the first) and, at byte 18, a 16-bit word that is kept only
+// when the check words agree. All 20 bytes are read, so that the word at 18 arrives whole.
 inline constexpr std::uint32_t kUnitInformationAddress = 0x08F40000;
-inline constexpr std::size_t kUnitInformationLength = 19;
+inline constexpr std::size_t kUnitInformationLength = 20;
 // The PC font record (50 bytes) in the glyph table area: "PC_FONT:", a 0 byte, then the face name.
 inline constexpr std::string_view kPcFontMarker = "PC_FONT:";
 inline constexpr std::size_t kPcFontRecordLength = 50;

@@ -78,5 +78,76 @@ TEST(AppMemory, ABaseOfZeroIsAUnitWithoutApplicationMemory) {
     EXPECT_EQ(le32(m.read(0, kCmdMachineIO, 0, machineinfo::kSize), machineinfo::kAppMemoryBase), 0u);
 }
 
+TEST(AppMemory, AFreshUnitHoldsNoThemeElements) {
+    Unit m(ModuleOptions{"127.0.0.2", 0, 1});
+    const ByteVec header = m.read(0, kCmdDevice, kDefaultAppMemoryBase, appheader::kSize);
+    EXPECT_EQ(header, ByteVec(appheader::kSize, 0));
+}
+
+TEST(AppMemory, AUnitWithThemeElementsHoldsTheSignedHeaderAndItsElements) {
+    ModuleOptions options{"127.0.0.2", 0, 2};
+    options.themeElements = true;
+    Unit m(options);
+    for (Byte unit : {Byte{0}, Byte{1}}) {
+        const ByteVec header = m.read(unit, kCmdDevice, kDefaultAppMemoryBase, appheader::kSize);
+        ASSERT_EQ(header.size(), appheader::kSize);
+        EXPECT_EQ(le32(header, appheader::kSignature), appheader::kThemeSignature);
+        // Fonts, label memory, audio meters and the end marker where the program looks for them.
+        for (int e : {66, 67, 68, 69}) EXPECT_NE(le32(header, appheader::entry(e)), 0u) << e;
+        EXPECT_EQ(le32(header, appheader::entry(82)), 0x001FA410u);
+        EXPECT_EQ(le32(header, appheader::entry(83)), 0x0025E410u);
+        EXPECT_EQ(le32(header, appheader::entry(111)), 0x0056ECD0u);
+        EXPECT_EQ(le32(header, appheader::entry(112)), 0x005714D0u);
+        for (int e = 112; e <= 117; ++e) EXPECT_NE(le32(header, appheader::entry(e)), 0u) << e;
+        EXPECT_EQ(le32(header, appheader::entry(200)), kAppMemorySize);
+        // The first font element is there, behind its entry.
+        const ByteVec font = m.read(unit, kCmdDevice, kDefaultAppMemoryBase + le32(header, appheader::entry(66)), 4);
+        EXPECT_EQ(font, (ByteVec{0xE1, 66, 0, 0xE1}));
+    }
+}
+
+TEST(AppMemory, AUnitWithoutApplicationMemoryGetsNoThemeElements) {
+    ModuleOptions options{"127.0.0.2", 0, 1};
+    options.appMemoryBase = 0;
+    options.themeElements = true;
+    Unit m(options);
+    EXPECT_EQ(m.read(0, kCmdDevice, 0, appheader::kSize), ByteVec(appheader::kSize, 0));
+}
+
+// The refusal switch covers exactly the header's 1040 bytes: any write that touches them is
+// refused and leaves memory as it was; writes around it are stored.
+TEST(AppMemory, HeaderWriteRefusalCoversExactlyTheHeader) {
+    Unit m(ModuleOptions{"127.0.0.2", 0, 1});
+    constexpr Byte kRefused = 0xE9;
+    m.module.setHeaderWriteRefusal(kRefused);
+    const std::uint32_t base = kDefaultAppMemoryBase;
+    struct Case {
+        std::uint32_t address;
+        std::uint32_t length;
+        bool refused;
+    };
+    const Case cases[] = {
+        {base, 344, true},                                   // signature and entries 0..81
+        {base + 0x158, 692, true},                           // label memory offsets
+        {base + 1024, 32, true},                             // runs past the header's end
+        {base - 16, 17, true},                               // ends on the header's first byte
+        {base - 16, 16, false},                              // ends just before it
+        {base + static_cast<std::uint32_t>(appheader::kSize), 64, false},  // the first elements
+    };
+    for (const Case& c : cases) {
+        const ByteVec data(c.length, 0x5A);
+        EXPECT_EQ(m.write(0, c.address, data), !c.refused) << std::hex << c.address;
+        if (c.refused) {
+            EXPECT_EQ(m.module.requests().back().status, kRefused);
+            EXPECT_EQ(m.read(0, kCmdDevice, c.address, c.length), ByteVec(c.length, 0)) << std::hex << c.address;
+        }
+    }
+    // Reads are never refused, and the switch turns off.
+    EXPECT_EQ(m.read(0, kCmdDevice, base, 16).size(), 16u);
+    m.module.setHeaderWriteRefusal(std::nullopt);
+    EXPECT_TRUE(m.write(0, base, ByteVec(16, 0x77)));
+    EXPECT_EQ(m.read(0, kCmdDevice, base, 16), ByteVec(16, 0x77));
+}
+
 }  // namespace
 }  // namespace tessaly::sim
