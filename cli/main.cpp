@@ -18,6 +18,7 @@
 #include "cli/cmd_files.h"
 #include "cli/cmd_flash_save.h"
 #include "cli/cmd_inventory.h"
+#include "cli/cmd_load.h"
 #include "cli/cmd_picture.h"
 #include "cli/cmd_retrieve.h"
 #include "cli/commands.h"
@@ -25,7 +26,7 @@
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 11> kSubcommands{{
+const std::array<Subcommand, 12> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -59,6 +60,10 @@ const std::array<Subcommand, 11> kSubcommands{{
      "every module of QX_MvIP_ADDRESS.ini: its latest layout (and with --presets its preset files) into the local "
      "mirror, as the module search's OK retrieves them",
      &runRetrieve},
+    {"load", "[--offline] [--workdir DIR] [--port 2009]",
+     "the program's start-up without a window: search the listed modules, load every module's data, form the "
+     "displays and print them",
+     &runLoad},
     {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N]",
      "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd skin) to PNG",
      &runPicture},

@@ -39,15 +39,15 @@ inline constexpr std::size_t kFrameRate100 = 24;  // frame rate × 100
 inline constexpr int kFieldCount = 13;
 // Field names in record order, as the hidden timing editor lists them.
 inline constexpr std::array<std::string_view, kFieldCount> kFieldNames{
-    "HT",     "VT",          "SW",       "SH",         "HBlank",      "HFrontPorch",  "HSyncLen",
+    "HT",         "VT",     "SW",          "SH",       "HBlank",     "HFrontPorch", "HSyncLen",
     "HSyncPolar", "VBlank", "VFrontPorch", "VSyncLen", "VSyncPolar", "FrameRate100"};
 }  // namespace output_timing
 
 using OutputTiming = std::array<Byte, output_timing::kSize>;
 
 // ---- Where the output format sits in a unit's layout image and key ----
-inline constexpr std::size_t kImageResolutionCode = 0;    // layout image byte 0
-inline constexpr std::size_t kImageOutputTiming = 1348;   // layout image bytes 1348..1379
+inline constexpr std::size_t kImageResolutionCode = 0;   // layout image byte 0
+inline constexpr std::size_t kImageOutputTiming = 1348;  // layout image bytes 1348..1379
 inline constexpr std::size_t kImageMinimumSize = kImageOutputTiming + output_timing::kSize;
 inline constexpr int kKeyResolutionCode = 9;  // connection key byte 9
 inline constexpr int kKeyFrameRate = 10;      // connection key byte 10, whole Hz (59 = 59.94)
@@ -85,8 +85,8 @@ inline constexpr int kResolutionRoom = 100;
 const std::array<ResolutionEntry, kResolutionCount>& ResolutionTable();
 
 enum class ResolutionLookup : int {
-    ByIndex = 0,      // the entry at the given index
-    ByCode = 1,       // the entry whose code is the given one
+    ByIndex = 0,        // the entry at the given index
+    ByCode = 1,         // the entry whose code is the given one
     ByIndexNumber = 2,  // the entry whose index equals the given number
 };
 

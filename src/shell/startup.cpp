@@ -1,7 +1,11 @@
 #include "shell/startup.h"
 
+#include <cstdio>
 #include <fstream>
 #include <system_error>
+
+#include "layout/layout_model.h"
+#include "settings/resolutions.h"
 
 namespace tessaly {
 
@@ -57,6 +61,158 @@ StartupStep PrepareWorkingFolder(Program& program, Operator& op, const fs::path&
         program.defaultMode = op.question(kSpecialModeQuestion, kSpecialModeCaption, QuestionButtons::YesNo);
     }
     return StartupStep::Continue;
+}
+
+// ---- Module start-up ----
+
+namespace {
+
+template <typename... Args>
+std::string format(const char* fmt, Args... args) {
+    char text[256];
+    std::snprintf(text, sizeof text, fmt, args...);
+    return text;
+}
+
+static_assert(kImageResolutionCode == layout_image::kResolutionCode);
+static_assert(kImageOutputTiming == layout_image::kOutputBlock);
+static_assert(kImageOutputTiming + output_timing::kSW == layout_image::kOutputWidth);
+static_assert(kImageOutputTiming + output_timing::kSH == layout_image::kOutputHeight);
+
+// A module whose image carries no output timing (a unit that never received a layout and has
+// none in the mirror) would open a display of 0 × 0 pixels. It takes the format its connection
+// key names, or that of a new module record when the key names none.
+bool FillMissingOutputFormat(ModuleRecord& module) {
+    const OutputSize size = OutputSizeOfTiming(module.image.outputBlock());
+    if (size.width > 0 && size.height > 0) return false;
+    int code = module.key.bytes[kKeyResolutionCode];
+    int refresh = module.key.bytes[kKeyFrameRate];
+    if (refresh == 0 || !GetResolution(ResolutionLookup::ByCode, code, refresh).found()) {
+        code = kDefaultResolutionCode;
+        refresh = kDefaultRefreshHz;
+    }
+    return SetOutputFormat(module.image.span(), module.key, code, refresh);
+}
+
+// Module k opens a display when it is the first module, or when the module before it ends its
+// display (the same rule the forming of displays applies).
+bool OpensDisplay(const ModuleTable& modules, int k) {
+    return k == 0 || modules.at(k - 1).image.lastOfDisplay() == 1;
+}
+
+}  // namespace
+
+std::vector<PcConfigModule> PcConfigModulesOf(const ModuleTable& modules) {
+    std::vector<PcConfigModule> list;
+    list.reserve(static_cast<std::size_t>(modules.count()));
+    for (int k = 0; k < modules.count(); ++k)
+        list.push_back({modules.at(k).key, modules.at(k).firstOfDisplay});
+    return list;
+}
+
+PcConfigReport SyncPcConfig(Program& program, Operator& op, int direction) {
+    const std::vector<PcConfigModule> list = PcConfigModulesOf(program.modules);
+    return SyncPcConfig(program.link, op, program.settings, program.settingsFile(), list, direction);
+}
+
+ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const ModuleStartupOptions& options) {
+    ModuleStartupResult result;
+    ModuleTable& modules = program.modules;
+    const int count = modules.count();
+
+    op.progressSetSteps(4 * count);
+
+    // Module system pass.
+    for (int i = 1; i <= count; ++i) {
+        ModuleRecord& m = modules.at(i - 1);
+        op.progressText(format(kInitModuleSystemStepFormat, i, count));
+        program.link.Send_ModuleSystemInit(m.key, 1);
+        m.loadIndex = i - 1;
+        if (options.loadModuleData) {
+            options.loadModuleData(program, op, m, 0, program.defaultMode, 0);
+        } else {
+            LoadModuleData(program, op, m, 0, program.defaultMode, 0, options.load);
+        }
+    }
+
+    // The displays are formed once, here, because the PC configuration's records are numbered
+    // by display: its load needs to know which modules open a display. Forming only reads the
+    // layout images, which the data load leaves alone. A module that opens a display gets an
+    // output format first when its image has none.
+    for (int k = 0; k < count; ++k) {
+        if (OpensDisplay(modules, k) && FillMissingOutputFormat(modules.at(k))) {
+            result.formatsFromKey.push_back(k);
+            program.link.logf("Display size of module %d from its key: %d x %d", k + 1,
+                              modules.at(k).image.outputWidth(), modules.at(k).image.outputHeight());
+        }
+    }
+    const SlotConnected isConnected = [&program](int slot) {
+        return program.link.connections().connected(slot);
+    };
+    FormDisplaysResult formed =
+        FormDisplays(modules, program.displays, isConnected, program.settings.offlineMode());
+    result.displayCount = formed.displayCount;
+    result.unattachedModules = std::move(formed.unattachedModules);
+
+    if (program.settings.retrieveOptions() == GuiSettings::kRetrieveConfig) {
+        result.pcConfig = SyncPcConfig(program, op, 1);
+        result.pcConfigRead = true;
+    }
+
+    // Module object pass. The objects of a module become canvas items of its display, so they
+    // are created with the display's data below.
+    for (int i = 1; i <= count; ++i) op.progressText(format(kInitModuleObjectFormat, i));
+
+    // Display pass: module 1 opens a display, a later one when the module before it ends its
+    // display; each display is as large as its first module's output timing record says and
+    // holds at most 20 modules (formed above). The modules of a display are linked to the one
+    // before them in its chain; the first of each display has none.
+    for (int i = 1; i <= count; ++i) op.progressText(format(kCreateControlDisplayFormat, i));
+
+    // Display data pass.
+    for (int d = 0; d < program.displays.count(); ++d) {
+        DisplayLayout& display = program.displays.at(d);
+        op.progressText(format(kInitDisplayDataFormat, d + 1));
+        BuildDisplayItems(display);
+        program.displays.setCurrentIndex(d);
+        // Still to come with the layout write-out: the canvas's default "4 x 4" layout, the
+        // display's "LAST_LAYOUT.pt" (retrieve option exactly 1 or default mode off), the full
+        // write of the display when the retrieve option is 0, and the write of its changes when
+        // the display asks for an initial write-out.
+        for (ModuleRecord* m : display.modules()) program.link.Send_ModuleSystemInit(m->key, 0);
+        NumberWindows(display);
+    }
+
+    op.progressShowStop(false);
+    program.link.buffer().abortRequested.store(false, std::memory_order_release);
+    op.progressHide();
+    program.displays.setCurrentIndex(0);
+
+    if (program.displays.count() > 0) {
+        const DisplayLayout& first = program.displays.at(0);
+        const ModuleRecord* last = first.modules().empty() ? nullptr : first.modules().back();
+        result.title = format(kStartupTitleFormat, last != nullptr ? last->key.unit() + 1 : 0,
+                              first.resolutionRect.width(), first.resolutionRect.height());
+    } else {
+        result.title = std::string(kProgramCaption);
+    }
+    result.guiSize = program.settings.guiSize();
+
+    if (program.link.debugLog().up()) program.link.debugLog().sendText(kInitDoneLogText);
+    op.message(kDoneText, kProgramCaption, MessageIcon::Information);
+
+    // The progress window is hidden by now.
+    program.undo.clear();
+
+    // From here on a write-out sends only what the operator changes.
+    for (int d = 0; d < program.displays.count(); ++d) {
+        DisplayLayout& display = program.displays.at(d);
+        for (ModuleRecord* m : display.modules()) {
+            RecomputeObjectGeometry(display, *m);
+            m->copyImageToLastWritten();
+        }
+    }
+    return result;
 }
 
 }  // namespace tessaly

@@ -2,16 +2,23 @@
 // Start-up of the program, as procedures over the ports; the Qt frame calls them in order
 // while it creates its window, and stops when one says to abort.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ports.h"
+#include "settings/pc_config.h"
+#include "shell/load_module_data.h"
 #include "shell/program.h"
 
 namespace tessaly {
 
 // Texts the operator sees during start-up.
-inline constexpr std::string_view kMissingDefaultFolderText = "Error loss  \"eModuleSave\\default\"  folder !";
+inline constexpr std::string_view kMissingDefaultFolderText =
+    "Error loss  \"eModuleSave\\default\"  folder !";
 inline constexpr std::string_view kCannotWriteText =
     "Error! Can't write file in this disk, Please makesure your disk can read / write files...";
 inline constexpr std::string_view kProgramCaption = "QX Tessaly";
@@ -32,5 +39,81 @@ void InitialiseProgramState(Program& program, const Clock& clock);
 // ".../a_online"; the settings record from "QX_GUI.set"; the special-mode question when
 // "IntoDefaultMode.txt" exists. Abort means the program ends.
 StartupStep PrepareWorkingFolder(Program& program, Operator& op, const std::filesystem::path& workingFolder);
+
+// ---- After the module search: loading the modules and forming the displays ----------------
+
+// Progress texts of the module start-up, with the module (or display) number from 1.
+inline constexpr const char* kInitModuleSystemStepFormat = "Init Module System (%d/%d)";  // i, count
+inline constexpr const char* kInitModuleObjectFormat = "Init Module Object (%d)";
+inline constexpr const char* kCreateControlDisplayFormat = "Create Control Display (%d)";
+inline constexpr const char* kInitDisplayDataFormat = "Init Display DATA (%d)";
+// The frame title after start-up: output number of display 1 (the unit number + 1 of its last
+// module), its width and height in module pixels. The trailing space belongs to the title.
+inline constexpr const char* kStartupTitleFormat = "QX Tessaly - (Display: 1) (Output: %d) ( %d x %d ) ";
+inline constexpr std::string_view kInitDoneLogText = "==============    Init Done.   ===================";
+inline constexpr std::string_view kDoneText = "Done.";
+// The preview window the frame creates at the end of start-up, in screen pixels.
+inline constexpr int kStartupPreviewWidth = 640;
+inline constexpr int kStartupPreviewHeight = 480;
+
+// The unit data load of one module; start-up passes 0, its default-mode flag and 0.
+using ModuleDataLoader =
+    std::function<void(Program&, Operator&, ModuleRecord&, std::int8_t themeDownloadRequest, bool defaultMode,
+                       int secondDownloadRequest)>;
+
+struct ModuleStartupOptions {
+    // Options of the real LoadModuleData (download pauses and bounds).
+    LoadModuleDataOptions load{};
+    // Replaces LoadModuleData when set (tests that only look at the forming of displays).
+    ModuleDataLoader loadModuleData;
+};
+
+// What the frame needs once the modules are loaded and the displays formed.
+struct ModuleStartupResult {
+    // "QX Tessaly - (Display: 1) (Output: %d) ( %d x %d ) ", or "QX Tessaly" without a display.
+    std::string title;
+    int displayCount = 0;
+    // Module table indices of modules that belong to no display (a chain past 20 modules).
+    std::vector<int> unattachedModules;
+    // Module table indices whose layout image had no output timing record (a unit never
+    // written, with no last layout in the mirror): their format was set from the connection key
+    // (or the format of a new module record) so that their display has a size.
+    std::vector<int> formatsFromKey;
+    // Whether the PC configuration was read from the modules (retrieve option exactly 1), and what it found.
+    bool pcConfigRead = false;
+    PcConfigReport pcConfig;
+    // The GUI size command the frame applies (the settings record's GUI size, 0..3).
+    int guiSize = 0;
+    // The preview window the frame creates.
+    bool showPreview = true;
+    int previewWidth = kStartupPreviewWidth;
+    int previewHeight = kStartupPreviewHeight;
+};
+
+// The start-up after the module search has filled the module table, without a window:
+//  - progress steps: 4 × module count;
+//  - per module "Init Module System (%d/%d)", command 0xFC with 1, its load index, LoadModuleData;
+//  - the PC configuration read from the modules when the retrieve option is exactly 1;
+//  - per module "Init Module Object (%d)" and "Create Control Display (%d)": the displays are
+//    formed from the chain flags, each sized by its first module's output timing record;
+//  - per display "Init Display DATA (%d)": its items, command 0xFC with 0 to each of its modules,
+//    its windows numbered across its modules;
+//  - the STOP button hidden and its request cleared, the progress window hidden, display 1 current;
+//  - "==============    Init Done.   ===================" to the debug viewer when one listens;
+//  - "Done." (caption "QX Tessaly", information icon); the undo history emptied;
+//  - every module's geometry recomputed and its image copied to its last-written copy.
+// The default "4 x 4" layout, the last layouts ("LAST_LAYOUT.pt") and the write-outs of a
+// display's data pass come with the layout write-out and are not run here yet.
+// Runs on the thread that issues module commands.
+ModuleStartupResult RunModuleStartup(Program& program, Operator& op,
+                                     const ModuleStartupOptions& options = {});
+
+// The module table as the PC configuration needs it (key and first-of-display mark of each
+// module, in table order). The marks are those of the displays as last formed.
+std::vector<PcConfigModule> PcConfigModulesOf(const ModuleTable& modules);
+
+// The PC configuration of the program's modules: direction 0 saves (and writes "QX_GUI.set"),
+// 1 loads into the settings record. Uses the displays as last formed.
+PcConfigReport SyncPcConfig(Program& program, Operator& op, int direction);
 
 }  // namespace tessaly

@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "layout/layout_model.h"
+#include "settings/resolutions.h"
 #include "shell/startup.h"
+#include "sim/module_model.h"
+#include "sim/virtual_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +30,8 @@ struct StartupFixture : ::testing::Test {
     void prepareDefaultFolder() { fs::create_directories(dir.path() / "eModuleSave" / "default"); }
     std::vector<fs::path> entries() const {
         std::vector<fs::path> out;
-        for (auto& e : fs::recursive_directory_iterator(dir.path())) out.push_back(fs::relative(e.path(), dir.path()));
+        for (auto& e : fs::recursive_directory_iterator(dir.path()))
+            out.push_back(fs::relative(e.path(), dir.path()));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -98,6 +108,208 @@ TEST(InitialiseProgramState, AllocatesThePictureBufferAndNotesTheStartTime) {
     EXPECT_EQ(p.pictureWorkBuffer.size(), 7'372'800u);
     EXPECT_EQ(p.startTime, clock.now());
     EXPECT_FALSE(p.frameClosing);
+}
+
+// ---- The module start-up against two virtual modules on loopback ----
+
+using namespace std::chrono_literals;
+
+LinkTiming shortTiming() {
+    LinkTiming t = LinkTiming::fast();
+    t.replyPoll = 2ms;
+    t.replyPolls = 250;
+    t.replyRest = 100ms;
+    t.headerPoll = 1ms;
+    t.machineIoIdlePoll = 1ms;
+    t.deviceIdlePoll = 1ms;
+    return t;
+}
+
+// Connection 0 (127.0.0.2, two units) chains both units into display 1, sized by unit 0's
+// 1080p timing; connection 1 (127.0.0.3, one unit) opens display 2, whose image holds no timing
+// record yet and whose key names 1280 x 1024.
+struct ModuleStartupFixture : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<sim::VirtualModule> first;
+    std::unique_ptr<sim::VirtualModule> second;
+    std::unique_ptr<Program> program;
+    ScriptedOperator op;
+    std::vector<std::string> loaded;  // "slot/unit@loadIndex" in the order of the data loads
+    ModuleStartupOptions options;
+
+    void SetUp() override {
+        try {
+            first = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{"127.0.0.2", 0, 2});
+            first->start();
+            second = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{"127.0.0.3", first->port(), 1});
+            second->start();
+        } catch (const std::system_error& e) {
+            GTEST_SKIP() << "two loopback addresses cannot be bound here: " << e.what();
+        }
+        program = std::make_unique<Program>(LinkOptions{shortTiming(), first->port()});
+        program->link.setOperator(&op);
+        program->workingFolder = dir.path();
+        program->modeFolder = "a_online";
+        ASSERT_EQ(program->link.Connect_Module(0, "127.0.0.2"), 1);
+        ASSERT_EQ(program->link.Connect_Module(1, "127.0.0.3"), 1);
+
+        addModule(0, 0, 10, /*lastOfDisplay=*/0);
+        addModule(0, 1, 10, 1);
+        addModule(1, 0, -1, 1);
+        program->modules.at(2).key.bytes[kKeyResolutionCode] = 5;
+        program->modules.at(2).key.bytes[kKeyFrameRate] = 60;
+
+        options.loadModuleData = [this](Program&, Operator&, ModuleRecord& m, std::int8_t request, bool,
+                                        int secondRequest) {
+            EXPECT_EQ(request, 0);
+            EXPECT_EQ(secondRequest, 0);
+            loaded.push_back(std::to_string(m.slot()) + "/" + std::to_string(m.key.unit()) + "@" +
+                             std::to_string(m.loadIndex));
+        };
+    }
+    void TearDown() override {
+        if (program) {
+            program->link.closeSlot(0);
+            program->link.closeSlot(1);
+        }
+    }
+
+    // A unit with four windows side by side; code -1 leaves the image without an output timing.
+    void addModule(int slot, int unit, int code, std::uint8_t lastOfDisplay) {
+        auto m = std::make_unique<ModuleRecord>();
+        m->key = ConnectionKey::forUnit(slot, unit);
+        m->windowCount = 4;
+        if (code >= 0) {
+            ASSERT_TRUE(SetOutputFormat(m->image.span(), m->key, code, 60));
+        }
+        m->image.setLastOfDisplay(lastOfDisplay);
+        m->image.setFullScreenState(layout_image::kFullScreenNone);
+        for (int w = 0; w < 4; ++w) {
+            m->image.setWindowGeometry(w, {static_cast<std::uint16_t>(10 + 200 * w), 20, 180, 120});
+        }
+        ASSERT_TRUE(program->modules.add(std::move(m)));
+    }
+
+    // "ux_PC_Config.set" on a connection's controller naming its display `name`.
+    static void storePcConfig(sim::VirtualModule& module, int slot, int display, std::u16string_view name) {
+        GuiSettings s;
+        s.setDisplayName(display, name);
+        s.setDynamicNameMode(slot, static_cast<std::uint8_t>(slot + 4));
+        std::vector<PcConfigModule> list;
+        for (int d = 0; d <= display; ++d)
+            list.push_back({ConnectionKey::forUnit(d == display ? slot : 9, 0), true});
+        const auto files = BuildPcConfigFiles(s, list);
+        module.putFile(sim::kController, "ux_PC_Config.set", files.back().image);
+    }
+
+    // The 0xFC data bytes a module's unit saw, in order.
+    static std::vector<int> systemBrackets(const sim::VirtualModule& module, Byte device) {
+        std::vector<int> out;
+        for (const auto& r : module.requests()) {
+            if (r.command == 0xFC && r.device == device && r.payload.size() == 1) out.push_back(r.payload[0]);
+        }
+        return out;
+    }
+};
+
+TEST_F(ModuleStartupFixture, LoadsEveryModuleFormsTheDisplaysAndEndsWithDone) {
+    storePcConfig(*first, 0, 0, u"Studio A");
+    storePcConfig(*second, 1, 1, u"Studio B");
+
+    const ModuleStartupResult r = RunModuleStartup(*program, op, options);
+
+    EXPECT_EQ(op.progressSteps, 12);
+    EXPECT_EQ(op.progressTexts,
+              (std::vector<std::string>{
+                  "Init Module System (1/3)", "Init Module System (2/3)", "Init Module System (3/3)",
+                  "Init Module Object (1)", "Init Module Object (2)", "Init Module Object (3)",
+                  "Create Control Display (1)", "Create Control Display (2)", "Create Control Display (3)",
+                  "Init Display DATA (1)", "Init Display DATA (2)"}));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"0/0@0", "0/1@1", "1/0@2"}));
+    ASSERT_FALSE(op.messages.empty());
+    EXPECT_EQ(op.messages.back().text, "Done.");
+    EXPECT_EQ(op.messages.back().caption, "QX Tessaly");
+    EXPECT_EQ(op.messages.back().icon, MessageIcon::Information);
+    EXPECT_FALSE(op.stopShown);
+    EXPECT_TRUE(op.progressHidden);
+
+    // Display 1: both units of connection 0, output number of its last unit, 1080p.
+    EXPECT_EQ(r.title, "QX Tessaly - (Display: 1) (Output: 2) ( 1920 x 1080 ) ");
+    ASSERT_EQ(r.displayCount, 2);
+    ASSERT_EQ(program->displays.count(), 2);
+    EXPECT_EQ(program->displays.currentIndex(), 0);
+    const DisplayLayout& d1 = program->displays.at(0);
+    const DisplayLayout& d2 = program->displays.at(1);
+    EXPECT_EQ(d1.moduleCount(), 2);
+    EXPECT_EQ(d2.moduleCount(), 1);
+    EXPECT_EQ(d2.resolutionRect, (Rect{0, 0, 1280, 1024}));
+    EXPECT_EQ(r.formatsFromKey, (std::vector<int>{2}));
+    EXPECT_TRUE(program->modules.at(0).firstOfDisplay);
+    EXPECT_FALSE(program->modules.at(1).firstOfDisplay);
+    EXPECT_EQ(program->modules.at(1).previousInChain, &program->modules.at(0));
+    EXPECT_EQ(program->modules.at(2).previousInChain, nullptr);
+
+    // Windows are numbered across the modules of a display, from 0 for each display.
+    EXPECT_EQ(d1.windowCount, 8);
+    EXPECT_EQ(d2.windowCount, 4);
+    for (int w = 0; w < 4; ++w) {
+        EXPECT_EQ(program->modules.at(0).windowItems[w]->windowNumber, w);
+        EXPECT_EQ(program->modules.at(1).windowItems[w]->windowNumber, 4 + w);
+        EXPECT_EQ(program->modules.at(2).windowItems[w]->windowNumber, w);
+    }
+
+    // Every unit was bracketed: 1 before its data load, 0 in its display's data pass.
+    EXPECT_EQ(systemBrackets(*first, 0), (std::vector<int>{1, 0}));
+    EXPECT_EQ(systemBrackets(*first, 1), (std::vector<int>{1, 0}));
+    EXPECT_EQ(systemBrackets(*second, 0), (std::vector<int>{1, 0}));
+
+    // Retrieve option 1: each connection's arrangement came from its own file.
+    EXPECT_TRUE(r.pcConfigRead);
+    EXPECT_EQ(program->settings.displayName(0), u"Studio A");
+    EXPECT_EQ(program->settings.displayName(1), u"Studio B");
+    EXPECT_EQ(program->settings.dynamicNameMode(0), 4);
+    EXPECT_EQ(program->settings.dynamicNameMode(1), 5);
+
+    // Nothing is left to write: every image equals its last-written copy.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(program->modules.at(k).image, program->modules.at(k).lastWrittenImage);
+    EXPECT_EQ(program->undo.size(), 0);
+    EXPECT_EQ(r.guiSize, 0);
+    EXPECT_TRUE(r.showPreview);
+}
+
+TEST_F(ModuleStartupFixture, OtherRetrieveOptionsLeaveTheArrangementOfThisPc) {
+    storePcConfig(*first, 0, 0, u"Studio A");
+    program->settings.setRetrieveOptions(GuiSettings::kRetrieveConfig | GuiSettings::kRetrievePresets);
+    program->settings.setDisplayName(0, u"Local");
+
+    const ModuleStartupResult r = RunModuleStartup(*program, op, options);
+
+    EXPECT_FALSE(r.pcConfigRead);
+    EXPECT_EQ(program->settings.displayName(0), u"Local");
+    for (const auto& req : first->requests()) EXPECT_NE(req.command, 0x11) << "no file was read";
+    EXPECT_EQ(op.messages.back().text, "Done.");
+}
+
+TEST_F(ModuleStartupFixture, WithTheRealDataLoadEveryUnitHoldsItsSystemFile) {
+    // No factory files in this working folder: the data load says what it could not build, and
+    // the start-up still forms the displays and ends with "Done.".
+    ModuleStartupOptions real;
+    real.load.timing = ThemeDownloadTiming::fast();
+    const ModuleStartupResult r = RunModuleStartup(*program, op, real);
+
+    EXPECT_EQ(r.title, "QX Tessaly - (Display: 1) (Output: 2) ( 1920 x 1080 ) ");
+    EXPECT_EQ(r.displayCount, 2);
+    ASSERT_FALSE(op.messages.empty());
+    EXPECT_EQ(op.messages.back().text, "Done.");
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const ModuleRecord& m = program->modules.at(k);
+        EXPECT_EQ(m.loadIndex, k);
+        EXPECT_EQ(le16(m.systemFile, 0), kSystemFileSize) << "the unit's system file reached the record";
+        EXPECT_EQ(m.image, m.lastWrittenImage);
+    }
+    EXPECT_EQ(systemBrackets(*first, 1), (std::vector<int>{1, 0}));
 }
 
 }  // namespace

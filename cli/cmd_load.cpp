@@ -1,0 +1,159 @@
+// load: the program's start-up without a window, from the working folder to the first display.
+//
+//   load [--offline] [--workdir DIR] [--port P]
+//
+// Runs what the program runs when it opens: the working folder checks ("eModuleSave/default"
+// must exist, the write test, the mirror folders, "QX_GUI.set", the special-mode question), the
+// module search over the modules listed in "QX_MvIP_ADDRESS.ini" (with --offline over
+// "IP_Module_System.set", nothing contacted) and its OK (latest layouts into the mirror when the
+// retrieve option asks for it, the module table, the list files and "QX_GUI.set" written), then
+// every module's data load, the displays, and "Done.". The operator's messages and progress
+// texts go to stderr as the program words them; the search's status lines too. stdout gets the
+// frame title and each display: number, size, output, its modules and its windows.
+//
+// The search never sweeps for modules here: a working folder whose settings ask for Auto
+// Discovery is searched over its listed addresses, and the setting itself is kept.
+//
+// Exit status: 0 when the start-up reached "Done.", 1 when it stopped (working folder, no
+// module, the search refused OK), 2 usage.
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/commands.h"
+#include "layout/layout_item.h"
+#include "link/inventory.h"
+#include "shell/module_search.h"
+#include "shell/startup.h"
+
+namespace tessaly::cli {
+namespace {
+
+class StatusPrinter : public ModuleSearchObserver {
+  public:
+    void statusChanged(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        std::cerr << text << '\n';
+    }
+    void treeChanged(const std::vector<SearchTreeLine>&, int) override {}
+    void controlsChanged(const SearchControls&) override {}
+    void sequenceFinished() override {}
+
+  private:
+    std::mutex mutex_;
+};
+
+std::string moduleLine(const Program& program, const std::vector<ModuleInventory>& records,
+                       const ModuleRecord& m, int tableIndex) {
+    const int slot = m.slot();
+    const std::string address =
+        slot >= 0 && slot < program.addresses.count() ? program.addresses[slot].address() : std::string("?");
+    char text[200];
+    std::snprintf(text, sizeof text, "  module %d: %s  %s  (connection %d, unit %d)", tableIndex + 1,
+                  address.c_str(), Module_Name(records, m.key, false).c_str(), slot + 1, m.key.unit());
+    return text;
+}
+
+void printDisplays(const Program& program, const ModuleStartupResult& result) {
+    std::vector<ModuleInventory> records;
+    for (int i = 0; i < program.addresses.count(); ++i)
+        records.push_back(InventoryFromEntry(program.addresses[i].bytes()));
+
+    std::cout << "title: \"" << result.title << "\"\n";
+    for (int d = 0; d < program.displays.count(); ++d) {
+        const DisplayLayout& display = program.displays.at(d);
+        const ModuleRecord* last = display.modules().empty() ? nullptr : display.modules().back();
+        std::cout << "Display " << d + 1 << ": " << display.resolutionRect.width() << " x "
+                  << display.resolutionRect.height() << ", output "
+                  << (last != nullptr ? last->key.unit() + 1 : 0) << ", " << display.moduleCount()
+                  << " module(s), " << display.windowCount << " window(s)\n";
+        for (const ModuleRecord* m : display.modules()) {
+            int index = 0;
+            for (int k = 0; k < program.modules.count(); ++k) {
+                if (&program.modules.at(k) == m) index = k;
+            }
+            std::cout << moduleLine(program, records, *m, index) << '\n';
+            for (const LayoutItem* w : m->windowItems) {
+                if (w == nullptr) break;
+                const Rect& r = w->moduleRect;
+                std::cout << "    window " << int{w->windowNumber} + 1 << ": input " << int{w->inputIndex} + 1
+                          << " at " << r.left << "," << r.top << " " << r.width() << " x " << r.height()
+                          << (w->shown ? "" : " (off)") << '\n';
+            }
+        }
+    }
+    for (const int k : result.unattachedModules) {
+        std::cout << "not in a display (its chain already has 20 modules):\n"
+                  << moduleLine(program, records, program.modules.at(k), k) << '\n';
+    }
+}
+
+}  // namespace
+
+int runLoad(CliContext& ctx, const std::vector<std::string>& args) {
+    ParsedArgs a = parseArgs(args, ArgSpec{{"--offline"}, {"--port", "--workdir"}});
+    const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
+    if (!a.ok() || !a.positionals().empty()) {
+        std::cerr << (a.ok() ? "load takes no addresses: it reads QX_MvIP_ADDRESS.ini" : a.error())
+                  << "\n(see tessaly-cli load --help)\n";
+        return kExitUsage;
+    }
+    namespace fs = std::filesystem;
+    if (const auto dir = a.value("--workdir")) {
+        std::error_code ec;
+        fs::current_path(*dir, ec);
+        if (ec) {
+            std::cerr << "cannot change into " << *dir << ": " << ec.message() << '\n';
+            return kExitFailed;
+        }
+    }
+
+    Program program(LinkOptions{LinkTiming{}, static_cast<std::uint16_t>(port)});
+    program.link.setOperator(&ctx.op);
+    SystemClock clock;
+    InitialiseProgramState(program, clock);
+    if (PrepareWorkingFolder(program, ctx.op, fs::current_path()) == StartupStep::Abort) return kExitFailed;
+
+    program.settings.setOfflineMode(a.has("--offline"));
+    // The listed addresses, never a sweep: the stored choice is put back once the search is open,
+    // so that the settings the search writes keep it.
+    const Byte autoDiscovery = program.settings.bytes()[GuiSettings::kAutoDiscovery];
+    program.settings.bytes()[GuiSettings::kAutoDiscovery] = 0;
+
+    StatusPrinter printer;
+    SearchClose closed = SearchClose::Stay;
+    {
+        ModuleSearch search(program, ctx.op, &printer);
+        search.open();
+        program.settings.bytes()[GuiSettings::kAutoDiscovery] = autoDiscovery;
+        search.waitForSequence();
+        for (const SearchTreeLine& line : search.treeLines())
+            std::cerr << std::string(2 * static_cast<std::size_t>(line.depth), ' ') << line.text << '\n';
+        if (search.totalUnits() <= 0) {
+            std::cerr << "no module to load: "
+                      << (a.has("--offline") ? kModuleSystemListFileName : kAddressIniFileName)
+                      << " lists none that answered\n";
+            search.quit();
+            return kExitFailed;
+        }
+        closed = search.ok();
+    }
+    if (closed != SearchClose::CloseOk) {
+        std::cerr << "the module search did not close with OK\n";
+        program.link.connections().closeAll();
+        return kExitFailed;
+    }
+
+    const ModuleStartupResult result = RunModuleStartup(program, ctx.op);
+    printDisplays(program, result);
+    program.link.connections().closeAll();
+    return kExitOk;
+}
+
+}  // namespace tessaly::cli
