@@ -39,7 +39,7 @@ constexpr OwnedField kWriteBackFields[] = {
 };
 static_assert(system_file::kGpiCodes + 32 == system_file::kTallyColours + 4 * system_file::kTallyColourCount);
 
-// Step 2: the unit's file, with its retries while it arrives incomplete.
+// The unit's file, with its retries while it arrives incomplete.
 struct UnitSystemFile {
     std::vector<Byte> bytes;
     int received = 0;
@@ -58,7 +58,7 @@ UnitSystemFile readUnitSystemFile(Program& program, Operator& op, const Connecti
     return file;
 }
 
-// Step 3: the unit information block; its capability word is only kept when the two check words
+// The unit information block; its capability word is only kept when the two check words
 // are complements of each other.
 static_assert(ModuleRecord::kUnitInformationSize >= kUnitInformationLength);
 void readUnitInformation(Link& link, ModuleRecord& module) {
@@ -76,7 +76,7 @@ void readUnitInformation(Link& link, ModuleRecord& module) {
     }
 }
 
-// Step 4: the record's system file from the mirror and/or the unit's own file.
+// The record's system file from the mirror and/or the unit's own file.
 void fillSystemFile(Program& program, ModuleRecord& module, const UnitSystemFile& unit, bool defaultMode,
                     bool online) {
     Bytes record = module.systemFile;
@@ -104,7 +104,7 @@ void fillSystemFile(Program& program, ModuleRecord& module, const UnitSystemFile
     if (retrieveConfigOnly && online && unitFileUsable) copyUnitFile();
 }
 
-// Step 6: when the normalised record differs from the unit's whole file, the unit gets its own
+// When the normalised record differs from the unit's whole file, the unit gets its own
 // file back with only the program's fields taken from the record.
 bool writeBack(Link& link, const ModuleRecord& module, const UnitSystemFile& unit) {
     if (unit.received <= 0 || !unit.whole) return false;
@@ -126,7 +126,7 @@ bool writeBack(Link& link, const ModuleRecord& module, const UnitSystemFile& uni
     return WriteSystemFile(link, module.key, image, false) == 1;
 }
 
-// Step 7: the application memory header at the base, and the unit's PC font name.
+// The application memory header at the base, and the unit's PC font name.
 bool readAppInformation(Link& link, Operator& op, ModuleRecord& module, std::uint32_t base,
                         AppMemoryHeader& header) {
     const int got = link.ReadWrite_Device(false, kSelectUnit, module.key, 0, kAppMemoryDevice, base,
@@ -175,7 +175,7 @@ std::vector<LocalImage> localImages(const std::filesystem::path& unitFolder) {
     return images;
 }
 
-// Step 11: every image's elements to the unit, the header's entries taken from its table.
+// Every image's elements to the unit, the header's entries taken from its table.
 // Returns the number of images the unit took whole.
 int downloadImages(Program& program, Operator& op, const ModuleRecord& module, std::uint32_t base,
                    std::int8_t request, AppMemoryHeader& header, std::vector<LocalImage>& images,
@@ -232,7 +232,7 @@ bool writeHeaderUntilTaken(Link& link, Operator& op, const ConnectionKey& key, s
     return false;
 }
 
-// Step 13: the label memory offsets, when the unit's header does not hold the program's map.
+// The label memory offsets, when the unit's header does not hold the program's map.
 // True when they were written and the unit took them.
 bool updateLabelOffsets(Link& link, Operator& op, const ConnectionKey& key, std::uint32_t base,
                         AppMemoryHeader& header, const LoadModuleDataOptions& options) {
@@ -257,7 +257,7 @@ bool updateLabelOffsets(Link& link, Operator& op, const ConnectionKey& key, std:
     return false;
 }
 
-// Step 14: the audio meter entries from the unit's local image, when the header lacks them.
+// The audio meter entries from the unit's local image, when the header lacks them.
 // Nothing is written when the local image cannot give its six entries.
 bool updateAudioMeterTable(Link& link, Operator& op, const ConnectionKey& key, std::uint32_t base,
                            AppMemoryHeader& header, const std::filesystem::path& unitFolder,
@@ -278,7 +278,7 @@ bool updateAudioMeterTable(Link& link, Operator& op, const ConnectionKey& key, s
     return taken;
 }
 
-// Step 15: the images the canvas draws with.
+// The images the canvas draws with.
 void loadCanvasImages(ModuleRecord& module, const std::filesystem::path& unitFolder) {
     const auto whole = [&](EodKind kind) {
         return ReadWholeFile(unitFolder / EodInfo(kind).moduleFile, EodInfo(kind).sizeLimit).value_or(std::vector<Byte>{});

@@ -90,7 +90,16 @@ struct LoadModuleDataReport {
 // The unit's file wins over the mirror when the retrieve option is exactly 1 and the program is
 // online. What the program writes back to the unit from the record is limited to the header size
 // word, the GPI codes, tally assignment and colours, video format tag 0, WSS tag 0's text and the
-// flag word, and only when the unit's file arrived whole.
+// flag word, and only when the unit's file arrived whole; a file that never arrives whole (three
+// more reads while the unit is reached) is reported with "Load _G_L_O_B_A_L_.sys false !!" and
+// not taken into the record at all.
+//
+// The download runs when the unit's header could be read and the unit lacks its theme elements
+// (signature 0 or older, a font entry 66..68 at 0) or one was asked for; a unit with signature 0
+// first loses its local "LAST_LAYOUT.pt". The header's signature and entries 0..81 are written
+// only when the unit took every image, so that a unit left half-written is offered the download
+// again at the next start. The canvas pictures themselves are prepared by the canvas from the
+// images the record now holds.
 LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord& module,
                                     std::int8_t themeDownloadRequest, bool defaultMode,
                                     int secondDownloadRequest, const LoadModuleDataOptions& options = {});
