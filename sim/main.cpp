@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tessaly-sim [--modules N] [--units U] [--base ADDRESS] [--port PORT] [--browse]\n"
+    "usage: tessaly-sim [--modules N] [--units U] [--base ADDRESS] [--port PORT] [--browse] [--no-layouts]\n"
     "  --modules N      virtual modules, 1 to 200 (default 1), on ADDRESS, ADDRESS+1, ...\n"
     "  --units U        units behind each module, 1 to 8 (default 1)\n"
     "  --base ADDRESS   first module's address, inside 127.0.0.0/8 (default 127.0.0.2)\n"
@@ -41,6 +41,8 @@ int usage(const std::string& problem) {
 int main(int argc, char** argv) {
     using namespace tessaly::sim;
     ModuleSetOptions options;
+    // Standalone modules behave as modules in use: each unit holds its latest layout.
+    options.latestLayouts = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -49,6 +51,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--browse") {
             options.browse = BrowseOptions{};
+            continue;
+        }
+        if (arg == "--no-layouts") {
+            options.latestLayouts = false;
             continue;
         }
         if (i + 1 >= argc) return usage("missing value after " + std::string(arg));

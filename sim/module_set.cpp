@@ -18,7 +18,9 @@ VirtualModuleSet::VirtualModuleSet(const ModuleSetOptions& options) {
         if (!address)
             throw std::invalid_argument("module " + std::to_string(i + 1) + " after " + options.baseAddress +
                                         " would leave 127.0.0.0/8");
-        modules_.push_back(std::make_unique<VirtualModule>(ModuleOptions{*address, options.port, options.unitsPerModule}));
+        ModuleOptions moduleOptions{*address, options.port, options.unitsPerModule};
+        moduleOptions.latestLayouts = options.latestLayouts;
+        modules_.push_back(std::make_unique<VirtualModule>(std::move(moduleOptions)));
         modules_.back()->setBrowse(options.browse);
     }
 }

@@ -20,6 +20,8 @@ struct ModuleSetOptions {
     std::uint16_t port = 2009;  // 0: each module gets an ephemeral port of its own
     // Set: every module also answers discovery's browse requests on its own address.
     std::optional<BrowseOptions> browse{};
+    // Set: every unit starts with its latest layout, as a module in use does.
+    bool latestLayouts = false;
 };
 
 class VirtualModuleSet {

@@ -1,5 +1,7 @@
 #include "sim/virtual_module.h"
 
+#include "sim/latest_layout.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -70,6 +72,7 @@ VirtualModule::VirtualModule(ModuleOptions options)
     applyProfile(model_, options_.profile, unitAddressOf(options_.address));
     giveAppMemory(model_, options_.appMemoryBase);
     if (options_.themeElements) giveThemeElements(model_);
+    if (options_.latestLayouts) giveLatestLayouts(model_);
 }
 
 VirtualModule::~VirtualModule() { stop(); }

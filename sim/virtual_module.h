@@ -41,6 +41,9 @@ struct ModuleOptions {
     // True: every unit with application memory already holds theme elements (see
     // giveThemeElements); false: a fresh unit, whose header reads as zeros (signature 0).
     bool themeElements = false;
+    // True: every unit already holds its latest layout "_L_A_T_E_S_T_" (see giveLatestLayouts),
+    // as a module in use does; false: the units hold no layout yet.
+    bool latestLayouts = false;
 };
 
 // One request as the module saw it. Bad frames are recorded too, with the header bytes as

@@ -21,6 +21,7 @@ struct LayoutItem;
 class ModuleRecord {
 public:
     static constexpr int kWindowItemSlots = 10;  // only the first four are used
+    static constexpr std::int8_t kInputWindows = 4;  // one window per video input of a unit
     static constexpr std::uint8_t kNoChainPosition = 0xFF;
 
     ConnectionKey key;

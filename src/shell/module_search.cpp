@@ -273,6 +273,8 @@ int BuildModuleTableFromList(Program& program) {
         for (int k = 0; k < entry.keyCount(); ++k) {
             auto module = std::make_unique<ModuleRecord>();
             module->key = entry.key(k);
+            // Every unit composes its four inputs; the record starts with a window per input.
+            module->windowCount = ModuleRecord::kInputWindows;
             if (offline || !program.link.connections().connected(module->key.slot()))
                 module->key.bytes[ConnectionKey::kFirmwareWidth] = kKeyFirmwareWide;
             const fs::path folder = ModuleFilePath(mirror, module->key);

@@ -206,13 +206,14 @@ protected:
         int slot;
         int unit;
         int firmwareWidth;
+        int windows = 4;  // every unit starts with a window per input
         friend bool operator==(const UnitRow&, const UnitRow&) = default;
     };
     std::vector<UnitRow> tableRows() const {
         std::vector<UnitRow> rows;
         for (int i = 0; i < program.modules.count(); ++i) {
             const ConnectionKey& k = program.modules.at(i).key;
-            rows.push_back({k.slot(), k.unit(), k.bytes[ConnectionKey::kFirmwareWidth]});
+            rows.push_back({k.slot(), k.unit(), k.bytes[ConnectionKey::kFirmwareWidth], program.modules.at(i).windowCount});
         }
         return rows;
     }

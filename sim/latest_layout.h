@@ -1,0 +1,26 @@
+#pragma once
+// The latest layout a module keeps per unit ("_L_A_T_E_S_T_"), as a module that has been in use
+// holds it: a layout record (92-byte header, then the 7720-byte layout image) showing the unit's
+// four inputs as a 2 × 2 split of a 1920 × 1080 output, each with its label. Built here from what
+// the module draws, not from the program's layout code, so that the two check each other.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/bytes.h"
+
+namespace tessaly::sim {
+
+class ModuleModel;
+
+inline constexpr const char* kLatestLayoutName = "_L_A_T_E_S_T_";
+inline constexpr std::size_t kLayoutRecordLength = 7812;
+
+// The record of one unit; `lastOfDisplay` sets the flag that makes the next unit start a display.
+std::vector<Byte> latestLayoutRecord(int unitIndex, bool lastOfDisplay);
+
+// Stores such a record on every unit; the units of the module chain into one display (the last
+// unit carries the last-of-display flag).
+void giveLatestLayouts(ModuleModel& model);
+
+}  // namespace tessaly::sim
