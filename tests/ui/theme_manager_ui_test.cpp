@@ -19,6 +19,7 @@
 #include "theme/eod_file.h"
 #include "theme/vtf_font.h"
 #include "ui/dialogs/D_ModuleOSD_Manager.h"
+#include "ui/dialogs/D_1SearchModules.h"
 #include "ui/frame/CMainFrame.h"
 
 namespace fs = std::filesystem;
@@ -165,6 +166,9 @@ void ThemeManagerUiTest::mainFrameMenuOpensTheManager() {
     Workplace w(true);
     FixedClock clock;
     tessaly::CMainFrame frame(w.program, w.op, clock);
+    // The operator leaves the module search with OK and no module; the search has its own tests.
+    frame.setSearchDialogRunner(
+        [](const tessaly::ModuleSearchEnvironment&) { return tessaly::SearchDialogOutcome::Ok; });
     QCOMPARE(frame.create(w.dir.path()), 0);
     QAction* action = frame.findChild<QAction*>(QStringLiteral("ThemeElementsManager"));
     QVERIFY(action != nullptr);
