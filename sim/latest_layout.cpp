@@ -84,9 +84,10 @@ void giveLatestLayouts(ModuleModel& model) {
     for (int position = 0; position <= kMaxUnitPosition; ++position) {
         if (model.hasBoard(position)) units.push_back(position);
     }
+    // The program lists a module's units from the highest position down, so the unit at the
+    // lowest position is the last of the chain and carries the flag.
     for (std::size_t i = 0; i < units.size(); ++i) {
-        model.board(units[i]).files.put(kLatestLayoutName,
-                                        latestLayoutRecord(static_cast<int>(i), i + 1 == units.size()));
+        model.board(units[i]).files.put(kLatestLayoutName, latestLayoutRecord(static_cast<int>(i), i == 0));
     }
 }
 

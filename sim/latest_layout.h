@@ -19,8 +19,8 @@ inline constexpr std::size_t kLayoutRecordLength = 7812;
 // The record of one unit; `lastOfDisplay` sets the flag that makes the next unit start a display.
 std::vector<Byte> latestLayoutRecord(int unitIndex, bool lastOfDisplay);
 
-// Stores such a record on every unit; the units of the module chain into one display (the last
-// unit carries the last-of-display flag).
+// Stores such a record on every unit; the units of the module chain into one display (the unit at
+// the lowest position, the last one in the program's module order, carries the flag).
 void giveLatestLayouts(ModuleModel& model);
 
 }  // namespace tessaly::sim

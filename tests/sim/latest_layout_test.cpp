@@ -23,7 +23,8 @@ TEST(LatestLayout, UnitsOfAModuleInUseHoldAChainedLayoutRecord) {
         EXPECT_EQ(le32(*record, 4), ~sum);
         EXPECT_EQ(le16(*record, 92 + 1352), 1920);
         EXPECT_EQ(le16(*record, 92 + 1354), 1080);
-        EXPECT_EQ((*record)[92 + 2], unit == 2 ? 1 : 0) << "only the last unit ends the display";
+        // The program takes a module's units from the highest position down: position 0 ends the chain.
+        EXPECT_EQ((*record)[92 + 2], unit == 0 ? 1 : 0) << "only the last unit of the chain ends the display";
     }
     EXPECT_FALSE(module.file(kController, kLatestLayoutName).has_value());
 
