@@ -8,12 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -27,14 +21,14 @@
 #include <vector>
 
 #include "link/link.h"
+#include "loopback_ping_pong.h"
 #include "sim/virtual_module.h"
 
 namespace {
 
 using namespace tessaly;
 using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kPingSize = 10;  // a request without payload, and its reply frame
+using bench::PingPong;
 
 std::unique_ptr<sim::VirtualModule> startModule() {
     for (const char* address : {"127.0.0.2", "127.0.0.1"}) {
@@ -47,88 +41,6 @@ std::unique_ptr<sim::VirtualModule> startModule() {
     }
     throw std::runtime_error("no loopback address could be bound");
 }
-
-void noDelay(int fd) {
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-bool sendAll(int fd, const Byte* data, std::size_t n) {
-    while (n > 0) {
-        const long sent = ::send(fd, data, n, MSG_NOSIGNAL);
-        if (sent <= 0) return false;
-        data += sent;
-        n -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
-bool receiveAll(int fd, Byte* data, std::size_t n) {
-    while (n > 0) {
-        const long got = ::recv(fd, data, n, 0);
-        if (got <= 0) return false;
-        data += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-// A TCP echo of 10-byte messages on its own thread, and a client connected to it: the plain
-// socket round trip with nothing around it.
-class PingPong {
-public:
-    explicit PingPong(const std::string& address) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listen_, 1) != 0)
-            throw std::runtime_error("echo listen failed");
-        socklen_t len = sizeof sa;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len);
-
-        echo_ = std::thread([this] {
-            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) return;
-            noDelay(fd);
-            std::array<Byte, kPingSize> message{};
-            while (receiveAll(fd, message.data(), message.size()) && sendAll(fd, message.data(), message.size())) {
-            }
-            ::close(fd);
-        });
-
-        client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(client_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
-            throw std::runtime_error("echo connect failed");
-        noDelay(client_);
-    }
-    ~PingPong() {
-        ::shutdown(client_, SHUT_RDWR);
-        ::close(client_);
-        echo_.join();
-        ::close(listen_);
-    }
-    PingPong(const PingPong&) = delete;
-    PingPong& operator=(const PingPong&) = delete;
-
-    void once() {
-        if (!sendAll(client_, out_.data(), out_.size()) || !receiveAll(client_, in_.data(), in_.size()))
-            throw std::runtime_error("echo round trip failed");
-    }
-    // Mean round trip over `count` exchanges, in microseconds.
-    double meanMicros(int count) {
-        const auto start = Clock::now();
-        for (int i = 0; i < count; ++i) once();
-        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
-    }
-
-private:
-    int listen_ = -1;
-    int client_ = -1;
-    std::thread echo_;
-    std::array<Byte, kPingSize> out_{0xAA, 0xFF, 0xFE, 0xEA, 0x01, 0x15, 0x00, 0x00, 0x00, 0x58};
-    std::array<Byte, kPingSize> in_{};
-};
 
 // A link with the production timing, its slot 0 connected to a fresh virtual module.
 struct LinkedModule {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -17,9 +16,9 @@
 #include "sim/virtual_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
+#include "support/theme_factory.h"
 #include "theme/eod_file.h"
 #include "theme/picture.h"
-#include "theme/vtf_font.h"
 
 namespace tessaly {
 namespace {
@@ -27,56 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScriptedOperator;
 using testing::TempDir;
+using testing::WriteBytesFile;
+using testing::WriteFactoryFolder;
 using ByteVec = std::vector<Byte>;
 
 constexpr std::uint32_t kBase = sim::kDefaultAppMemoryBase;
 
-void writeFile(const fs::path& path, const ByteVec& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 ByteVec readFile(const fs::path& path) {
     return ReadWholeFile(path, 16u << 20).value_or(ByteVec{});
-}
-
-// A 3 x 2 picture whose colours tell the files apart.
-PixelImage tinyImage(std::uint32_t seed) {
-    PixelImage image{3, 2, {}};
-    for (std::uint32_t i = 0; i < 6; ++i) image.pixels.push_back(0xFF000000u | (seed * 0x01030507u + i * 0x111111u));
-    return image;
-}
-
-// A small factory folder: two border skins of two pictures, one label skin, four one-glyph fonts
-// and every picture the other kinds need, all built with the theme core's encoders.
-void writeFactory(const fs::path& folder) {
-    std::uint32_t seed = 1;
-    const auto picture = [&] { return EncodePictureFile(tinyImage(seed++)).bytes; };
-    const auto skin = [&](int pictures) {
-        ByteVec file;
-        for (int p = 0; p < pictures; ++p) {
-            const ByteVec record = EncodePictureRecord(tinyImage(seed++)).bytes;
-            ByteVec length(4);
-            setLe32(length, 0, static_cast<std::uint32_t>(record.size()));
-            file.insert(file.end(), length.begin(), length.end());
-            file.insert(file.end(), record.begin(), record.end());
-        }
-        return file;
-    };
-    writeFile(folder / "border_skin_1.osd", skin(2));
-    writeFile(folder / "border_skin_2.osd", skin(2));
-    writeFile(folder / "label_skin_1.osd", skin(1));
-    for (int f = 1; f <= 4; ++f) {
-        const Byte ink = static_cast<Byte>(60 * f);
-        writeFile(folder / ("Font_type_" + std::to_string(f) + ".vtf"),
-                  BuildVtfFont({VtfGlyph{65, 2, 2, {0, ink, ink, 0}}}));
-    }
-    for (int t = 1; t <= 4; ++t) writeFile(folder / ("TallyG_" + std::to_string(t) + ".omp"), picture());
-    for (int t = 1; t <= 4; ++t) writeFile(folder / ("TallyR_" + std::to_string(t) + ".omp"), picture());
-    writeFile(folder / "start_logo.omp", picture());
-    for (int c = 1; c <= 3; ++c) writeFile(folder / ("AnalogClock_skin_" + std::to_string(c) + ".omp"), picture());
-    for (int m = 1; m <= 6; ++m) writeFile(folder / ("AudioMeter_Skin_" + std::to_string(m) + ".omp"), picture());
 }
 
 std::unique_ptr<sim::VirtualModule> startModule(sim::ModuleOptions options) {
@@ -147,7 +104,7 @@ protected:
         program->workingFolder = dir.path();
         program->modeFolder = "a_online";
         program->link.setOperator(&op);
-        writeFactory(DefaultElementFolder(dir.path()));
+        WriteFactoryFolder(DefaultElementFolder(dir.path()));
         auto record = std::make_unique<ModuleRecord>();
         record->key = ConnectionKey::forUnit(0, 0);
         record->loadIndex = 0;
@@ -178,7 +135,7 @@ protected:
 // is signed with entries that point at them.
 TEST_F(LoadModuleDataTest, FreshUnitReceivesTheSevenImagesAndTheSignedHeader) {
     start();
-    writeFile(unitFolder() / "LAST_LAYOUT.pt", ByteVec(kLayoutRecordSize, 0x11));
+    WriteBytesFile(unitFolder() / "LAST_LAYOUT.pt", ByteVec(kLayoutRecordSize, 0x11));
 
     const LoadModuleDataReport report = load();
 
@@ -236,7 +193,7 @@ TEST_F(LoadModuleDataTest, UnitWithThemeElementsGetsNoDownloadUnlessAsked) {
     for (const Case c : {Case{0, 0, false}, Case{1, 0, true}, Case{0, 1, true}, Case{-1, 2, false}}) {
         SCOPED_TRACE(::testing::Message() << "request " << int{c.request} << " second " << c.second);
         start(true);
-        writeFile(unitFolder() / "LAST_LAYOUT.pt", ByteVec(kLayoutRecordSize, 0x11));
+        WriteBytesFile(unitFolder() / "LAST_LAYOUT.pt", ByteVec(kLayoutRecordSize, 0x11));
         module->clearRequests();
 
         const LoadModuleDataReport report = load(c.request, false, c.second);
