@@ -21,6 +21,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
+#include "cli/tree_output.h"
 #include "common/record_sizes.h"
 #include "link/inventory.h"
 #include "link/link.h"
@@ -83,8 +84,7 @@ std::vector<TreeLine> linesOf(const ModuleResult& m) {
 void printText(const std::vector<ModuleResult>& modules) {
     std::cout << kTreeRoot << '\n';
     for (const ModuleResult& m : modules) {
-        for (const TreeLine& l : linesOf(m))
-            std::cout << std::string(2 * static_cast<std::size_t>(l.depth), ' ') << l.text << '\n';
+        printTreeLines(std::cout, linesOf(m));
     }
 }
 

@@ -20,13 +20,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
+#include "cli/tree_output.h"
 #include "layout/layout_item.h"
 #include "link/inventory.h"
 #include "shell/module_search.h"
@@ -34,20 +34,6 @@
 
 namespace tessaly::cli {
 namespace {
-
-class StatusPrinter : public ModuleSearchObserver {
-  public:
-    void statusChanged(const std::string& text) override {
-        std::lock_guard lock(mutex_);
-        std::cerr << text << '\n';
-    }
-    void treeChanged(const std::vector<SearchTreeLine>&, int) override {}
-    void controlsChanged(const SearchControls&) override {}
-    void sequenceFinished() override {}
-
-  private:
-    std::mutex mutex_;
-};
 
 std::string moduleLine(const Program& program, const std::vector<ModuleInventory>& records,
                        const ModuleRecord& m, int tableIndex) {
@@ -133,8 +119,7 @@ int runLoad(CliContext& ctx, const std::vector<std::string>& args) {
         search.open();
         program.settings.bytes()[GuiSettings::kAutoDiscovery] = autoDiscovery;
         search.waitForSequence();
-        for (const SearchTreeLine& line : search.treeLines())
-            std::cerr << std::string(2 * static_cast<std::size_t>(line.depth), ' ') << line.text << '\n';
+        printTreeLines(std::cerr, search.treeLines());
         if (search.totalUnits() <= 0) {
             std::cerr << "no module to load: "
                       << (a.has("--offline") ? kModuleSystemListFileName : kAddressIniFileName)

@@ -16,34 +16,15 @@
 
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
+#include "cli/tree_output.h"
 #include "shell/module_search.h"
 
 namespace tessaly::cli {
-namespace {
-
-// The search's status line on stderr; its workers call it, so lines are written whole.
-class StatusPrinter : public ModuleSearchObserver {
-public:
-    void statusChanged(const std::string& text) override {
-        std::lock_guard lock(mutex_);
-        std::cerr << text << '\n';
-    }
-    void treeChanged(const std::vector<SearchTreeLine>&, int) override {}
-    void controlsChanged(const SearchControls&) override {}
-    void sequenceFinished() override {}
-
-private:
-    std::mutex mutex_;
-};
-
-}  // namespace
-
 int runRetrieve(CliContext& ctx, const std::vector<std::string>& args) {
     ParsedArgs a = parseArgs(args, ArgSpec{{"--presets"}, {"--port"}});
     const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
@@ -74,8 +55,7 @@ int runRetrieve(CliContext& ctx, const std::vector<std::string>& args) {
     search.waitForSequence();
 
     std::cout << kTreeRoot << '\n';
-    for (const SearchTreeLine& line : search.treeLines())
-        std::cout << std::string(2 * static_cast<std::size_t>(line.depth), ' ') << line.text << '\n';
+    printTreeLines(std::cout, search.treeLines());
 
     const ModuleAddressList list = search.addresses();
     if (list.empty()) {
