@@ -37,6 +37,26 @@ RecordDecode prepareRecord(ConstBytes record) {
     return d;
 }
 
+// A decoded picture of kind `Picture` (DecodedPicture or RgbPicture): status and sizes from the
+// record; on Ok its `buffer` holds `perPixel` elements a pixel, filled by
+// `decodePixels(data, count, buffer)`, and is emptied again when that fails.
+template <typename Picture, typename Buffer, typename DecodePixels>
+Picture decodeRecord(ConstBytes record, Buffer Picture::*buffer, std::size_t perPixel,
+                     DecodePixels decodePixels) {
+    Picture out;
+    const RecordDecode d = prepareRecord(record);
+    out.status = d.status;
+    out.width = d.width;
+    out.height = d.height;
+    if (d.status != ReadStatus::Ok) return out;
+    const std::size_t count = pixelCount(d.width, d.height);
+    Buffer& pixels = out.*buffer;
+    pixels.assign(count * perPixel, 0);
+    out.status = decodePixels(d.data, count, pixels);
+    if (out.status != ReadStatus::Ok) pixels.clear();
+    return out;
+}
+
 }  // namespace
 
 std::vector<Byte> PixelUnits(const PixelImage& image) {
@@ -176,35 +196,23 @@ std::vector<Byte> BuildPictureFile(ConstBytes record) {
 }
 
 DecodedPicture DecodePictureRecord(ConstBytes record) {
-    DecodedPicture out;
-    const RecordDecode d = prepareRecord(record);
-    out.status = d.status;
-    out.width = d.width;
-    out.height = d.height;
-    if (d.status != ReadStatus::Ok) return out;
-    const std::size_t count = pixelCount(d.width, d.height);
-    out.pixels.assign(count, 0);
-    const auto result = rle::decode<kPixelUnitSize>(d.data, count, [&](std::size_t i, const Byte* unit) {
-        out.pixels[i] =
-            0xFF000000u | (std::uint32_t{unit[0]} << 16) | (std::uint32_t{unit[1]} << 8) | unit[2];
-    });
-    out.status = result.status;
-    if (out.status != ReadStatus::Ok) out.pixels.clear();
-    return out;
+    return decodeRecord(record, &DecodedPicture::pixels, 1,
+                        [](ConstBytes data, std::size_t count, std::vector<std::uint32_t>& pixels) {
+                            return rle::decode<kPixelUnitSize>(
+                                       data, count,
+                                       [&](std::size_t i, const Byte* unit) {
+                                           pixels[i] = 0xFF000000u | (std::uint32_t{unit[0]} << 16) |
+                                                       (std::uint32_t{unit[1]} << 8) | unit[2];
+                                       })
+                                .status;
+                        });
 }
 
 RgbPicture DecodePictureRecordRgb(ConstBytes record) {
-    RgbPicture out;
-    const RecordDecode d = prepareRecord(record);
-    out.status = d.status;
-    out.width = d.width;
-    out.height = d.height;
-    if (d.status != ReadStatus::Ok) return out;
-    const std::size_t count = pixelCount(d.width, d.height);
-    out.rgb.assign(count * 3, 0);
-    out.status = DecodePicture(count, d.data, out.rgb).status;
-    if (out.status != ReadStatus::Ok) out.rgb.clear();
-    return out;
+    return decodeRecord(record, &RgbPicture::rgb, 3,
+                        [](ConstBytes data, std::size_t count, std::vector<Byte>& rgb) {
+                            return DecodePicture(count, data, rgb).status;
+                        });
 }
 
 EncodedPicture EncodePictureRecord(const PixelImage& image) {
