@@ -49,7 +49,7 @@ class Inventory : public ::testing::Test {
             ADD_FAILURE() << "no loopback address could be bound";
             return false;
         }
-        link = std::make_unique<Link>(LinkOptions{e2eTiming(), module->port()});
+        link = std::make_unique<Link>(LinkOptions{tessaly::testing::loopbackModuleTiming(), module->port()});
         link->setOperator(&op);
         if (link->Connect_Module(kInventorySlot, module->address()) != 1) {
             ADD_FAILURE() << "connect failed";

@@ -166,7 +166,7 @@ TEST_F(ModuleFaults, ReplyWhoseRestComesTooLateIsJudgedOnWhatArrived) {
 class LateReply : public ModuleFaults {
 protected:
     static LinkTiming shortReplyBound() {
-        LinkTiming t = e2eTiming();
+        LinkTiming t = testing::loopbackModuleTiming();
         t.replyPolls = 60;
         return t;
     }

@@ -15,6 +15,7 @@
 #include "link/link.h"
 #include "link/loopback_peer.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 
 namespace tessaly::e2e {
@@ -25,37 +26,12 @@ using ByteVec = std::vector<Byte>;
 inline constexpr int kSlot = 0;
 inline constexpr int kUnits = 2;
 
-// Short bounds, so that a wait that runs out costs a fraction of a second. Poll counts stay
-// above the long-wait mark (50 polls) so that the end-of-wait heartbeat is exercised.
-inline LinkTiming e2eTiming() {
-    LinkTiming t = LinkTiming::fast();
-    t.replyPoll = 2ms;
-    t.replyPolls = 250;  // a reply gets about half a second
-    t.replyRest = 100ms;
-    t.headerPoll = 1ms;  // a block header gets about 200 ms
-    t.machineIoIdlePoll = 1ms;
-    t.deviceIdlePoll = 1ms;
-    return t;
-}
-
-// A module on 127.0.0.2 with an ephemeral port. Some sandboxes only route 127.0.0.1; there the
-// module falls back to it (the link does not care which loopback address it talks to).
-inline std::unique_ptr<sim::VirtualModule> startModule(int units = kUnits) {
-    for (const char* address : {"127.0.0.2", "127.0.0.1"}) {
-        auto module = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{address, 0, units});
-        try {
-            module->start();
-            return module;
-        } catch (const std::system_error&) {
-        }
-    }
-    return nullptr;
-}
-
 class LinkAgainstModule : public ::testing::Test {
 protected:
-    explicit LinkAgainstModule(LinkTiming timing = e2eTiming())
-        : module(startModule()), link(LinkOptions{timing, module ? module->port() : std::uint16_t{1}}) {}
+    // The module on 127.0.0.2, or 127.0.0.1 where only that one is routed.
+    explicit LinkAgainstModule(LinkTiming timing = testing::loopbackModuleTiming())
+        : module(testing::startLoopbackModule(kUnits)),
+          link(LinkOptions{timing, module ? module->port() : std::uint16_t{1}}) {}
 
     void SetUp() override {
         ASSERT_NE(module, nullptr) << "no loopback address could be bound";

@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "link/link.h"
 #include "settings/pc_config.h"
 #include "sim/module_model.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 
@@ -243,27 +245,15 @@ TEST(PcConfigLoad, WalkStaysInsideTheBytesRead) {
 
 // ---- Against two virtual modules: 127.0.0.2 and 127.0.0.3 on one port ----
 
-LinkTiming shortTiming() {
-    LinkTiming t = LinkTiming::fast();
-    t.replyPoll = 2ms;
-    t.replyPolls = 250;
-    t.replyRest = 100ms;
-    t.headerPoll = 1ms;
-    return t;
-}
-
 class PcConfigOnModules : public ::testing::Test {
   protected:
     void SetUp() override {
         try {
-            first = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{"127.0.0.2", 0, 2});
-            first->start();
-            second = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{"127.0.0.3", first->port(), 2});
-            second->start();
+            std::tie(first, second) = testing::startLoopbackModulePair(2, 2);
         } catch (const std::system_error& e) {
             GTEST_SKIP() << "two loopback addresses cannot be bound here: " << e.what();
         }
-        link = std::make_unique<Link>(LinkOptions{shortTiming(), first->port()});
+        link = std::make_unique<Link>(LinkOptions{testing::loopbackModuleTiming(), first->port()});
         link->setOperator(&op);
         ASSERT_EQ(link->Connect_Module(0, "127.0.0.2"), 1);
         ASSERT_EQ(link->Connect_Module(1, "127.0.0.3"), 1);

@@ -14,6 +14,7 @@
 #include "settings/system_file.h"
 #include "sim/frame.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 
 namespace tessaly {
@@ -24,28 +25,6 @@ using namespace system_file;
 using ByteVec = std::vector<Byte>;
 
 constexpr int kSlot = 0;
-
-LinkTiming shortTiming() {
-    LinkTiming t = LinkTiming::fast();
-    t.replyPoll = 2ms;
-    t.replyPolls = 250;
-    t.replyRest = 100ms;
-    t.headerPoll = 1ms;
-    return t;
-}
-
-// A module with two units on 127.0.0.2 (127.0.0.1 where only that one is routed), ephemeral port.
-std::unique_ptr<sim::VirtualModule> startModule() {
-    for (const char* address : {"127.0.0.2", "127.0.0.1"}) {
-        auto module = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{address, 0, 2});
-        try {
-            module->start();
-            return module;
-        } catch (const std::system_error&) {
-        }
-    }
-    return nullptr;
-}
 
 // A unit file of `size` bytes whose every byte is the unit's own (never what a new record
 // holds), with its length word and name in place.
@@ -60,7 +39,10 @@ ByteVec unitsOwnFile(std::size_t size, Byte seed = 0x31) {
 
 class SystemFileOnModule : public ::testing::Test {
 protected:
-    SystemFileOnModule() : module(startModule()), link(LinkOptions{shortTiming(), module ? module->port() : std::uint16_t{1}}) {}
+    // A module with two units on 127.0.0.2 (127.0.0.1 where only that one is routed).
+    SystemFileOnModule()
+        : module(testing::startLoopbackModule(2)),
+          link(LinkOptions{testing::loopbackModuleTiming(), module ? module->port() : std::uint16_t{1}}) {}
 
     void SetUp() override {
         ASSERT_NE(module, nullptr) << "no loopback address could be bound";

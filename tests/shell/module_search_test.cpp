@@ -28,6 +28,7 @@
 #include "settings/system_file.h"
 #include "shell/module_search.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 
@@ -42,11 +43,7 @@ using testing::TempDir;
 constexpr const char* kDeadAddress = "127.0.0.9";
 
 LinkTiming searchTiming() {
-    LinkTiming t = LinkTiming::fast();
-    t.replyPoll = 2ms;
-    t.replyPolls = 250;
-    t.replyRest = 100ms;
-    t.headerPoll = 1ms;
+    LinkTiming t = testing::loopbackModuleTiming();
     t.pingTimeout = 500ms;
     return t;
 }

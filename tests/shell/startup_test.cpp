@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "layout/layout_model.h"
@@ -12,6 +13,7 @@
 #include "shell/startup.h"
 #include "sim/module_model.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 
@@ -114,17 +116,6 @@ TEST(InitialiseProgramState, AllocatesThePictureBufferAndNotesTheStartTime) {
 
 using namespace std::chrono_literals;
 
-LinkTiming shortTiming() {
-    LinkTiming t = LinkTiming::fast();
-    t.replyPoll = 2ms;
-    t.replyPolls = 250;
-    t.replyRest = 100ms;
-    t.headerPoll = 1ms;
-    t.machineIoIdlePoll = 1ms;
-    t.deviceIdlePoll = 1ms;
-    return t;
-}
-
 // Connection 0 (127.0.0.2, two units) chains both units into display 1, sized by unit 0's
 // 1080p timing; connection 1 (127.0.0.3, one unit) opens display 2, whose image holds no timing
 // record yet and whose key names 1280 x 1024.
@@ -139,14 +130,11 @@ struct ModuleStartupFixture : ::testing::Test {
 
     void SetUp() override {
         try {
-            first = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{"127.0.0.2", 0, 2});
-            first->start();
-            second = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{"127.0.0.3", first->port(), 1});
-            second->start();
+            std::tie(first, second) = testing::startLoopbackModulePair(2, 1);
         } catch (const std::system_error& e) {
             GTEST_SKIP() << "two loopback addresses cannot be bound here: " << e.what();
         }
-        program = std::make_unique<Program>(LinkOptions{shortTiming(), first->port()});
+        program = std::make_unique<Program>(LinkOptions{testing::loopbackModuleTiming(), first->port()});
         program->link.setOperator(&op);
         program->workingFolder = dir.path();
         program->modeFolder = "a_online";
