@@ -14,6 +14,7 @@
 #include "settings/system_file.h"
 #include "shell/load_module_data.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 #include "support/theme_factory.h"
@@ -34,21 +35,6 @@ constexpr std::uint32_t kBase = sim::kDefaultAppMemoryBase;
 
 ByteVec readFile(const fs::path& path) {
     return ReadWholeFile(path, 16u << 20).value_or(ByteVec{});
-}
-
-std::unique_ptr<sim::VirtualModule> startModule(sim::ModuleOptions options) {
-    // Some sandboxes only route 127.0.0.1; the link does not care which loopback address it uses.
-    for (const char* address : {"127.0.0.2", "127.0.0.1"}) {
-        options.address = address;
-        options.port = 0;
-        auto module = std::make_unique<sim::VirtualModule>(options);
-        try {
-            module->start();
-            return module;
-        } catch (const std::system_error&) {
-        }
-    }
-    return nullptr;
 }
 
 LinkOptions fastLink(std::uint16_t port) {
@@ -98,7 +84,7 @@ protected:
         sim::ModuleOptions options;
         options.themeElements = themeElements;
         options.profile = std::move(profile);
-        module = startModule(options);
+        module = testing::startLoopbackModule(options);
         ASSERT_NE(module, nullptr) << "no loopback address could be bound";
         program = std::make_unique<Program>(fastLink(module->port()));
         program->workingFolder = dir.path();
