@@ -26,8 +26,13 @@ void ConnectionTable::Flush_Input(const ConnectionKey& key, int maxPieces) {
     if (key.linkType() != ConnectionKey::kLinkTcp || !validSlot(key.slot())) return;
     ConnectionSlot& s = slot(key.slot());
     std::array<Byte, 1000> scratch{};
+    // An empty connection is quiet once the ring stayed empty for a read's quiet window; after a
+    // piece arrived, late bytes get the flush pause plus that window to follow. Neither wait
+    // sleeps while bytes are there.
     for (int piece = 0; maxPieces < 0 || piece < maxPieces; ++piece) {
-        if (s.take(scratch) <= 0 && !s.waitFor(1, timing_.flushPause)) break;
+        const bool tookBytes = s.take(scratch) > 0;
+        const auto quiet = tookBytes ? timing_.flushPause + timing_.readQuiet : timing_.readQuiet;
+        if (!s.waitFor(1, quiet)) break;
     }
 }
 

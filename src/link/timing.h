@@ -35,7 +35,8 @@ struct LinkTiming {
 
     // Read_Input returns once the ring has stayed empty this long.
     Duration readQuiet{2};
-    // Flush_Input stops when no byte came within this pause after the last piece.
+    // Flush_Input: an empty ring ends the flush after readQuiet; after a piece arrived, the next
+    // one may take flushPause plus readQuiet to come.
     Duration flushPause{5};
     // Flush before the router-tables command: at most this many pieces.
     int routerFlushPieces = 10000;
