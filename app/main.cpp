@@ -15,15 +15,23 @@
 // then ends at once, without the quit dialog and without writing its settings. Example:
 //   QT_QPA_PLATFORM=offscreen TESSALY_SCREENSHOT=/tmp/frame.png TESSALY_SCREENSHOT_QUIT=1
 //   tessaly --workdir demo-work   (both on one command line)
+// Two more developer aids run a start-up to its end without anyone at the keyboard:
+// TESSALY_AUTO_OK=1 presses OK in the module search once its connect sequence has finished with
+// modules to work with; TESSALY_AUTO_DONE=1 presses OK in the "Done." box that ends start-up
+// (without it the box stays up, as the operator sees it). With scripts/screenshot:
+//   TESSALY_AUTO_OK=1 SCREENSHOT_DELAY=30 scripts/screenshot /tmp/main.png --workdir demo-work
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,6 +39,7 @@
 
 #include "link/discovery.h"
 #include "shell/program.h"
+#include "ui/dialogs/D_1SearchModules.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/ports/QtOperator.h"
 #include "ui/version.h"
@@ -86,6 +95,52 @@ void ScheduleScreenshot(QWidget* window) {
             QCoreApplication::exit(0);
         }
     });
+}
+
+bool EnvironmentFlag(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+// Polls the window in front every 100 ms and clicks the button `find` gives, once: the timer
+// stops before the click, since the click may run long and keep the event loop turning.
+void PressOnceWhenReady(std::function<QAbstractButton*(QWidget* front)> find) {
+    constexpr int kPollMs = 100;
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, find = std::move(find)] {
+        QWidget* front = QApplication::activeModalWidget();
+        if (front == nullptr) return;
+        QAbstractButton* button = find(front);
+        if (button == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        button->click();
+    });
+    poll->start(kPollMs);
+}
+
+// Armed before the frame is created: the module search and "Done." both come inside create().
+void ArmAutoPresses() {
+    if (EnvironmentFlag("TESSALY_AUTO_OK")) {
+        PressOnceWhenReady([](QWidget* front) -> QAbstractButton* {
+            auto* search = qobject_cast<tessaly::D_1SearchModules*>(front);
+            // The sequence has ended when Cancel is off and the button beside it reads
+            // "Connect" again; OK is on only when it found units.
+            if (search == nullptr || search->cancelButton()->isEnabled() ||
+                !search->connectButton()->isEnabled() ||
+                search->connectButton()->text() != QStringLiteral("Connect") ||
+                !search->okButton()->isEnabled())
+                return nullptr;
+            return search->okButton();
+        });
+    }
+    if (EnvironmentFlag("TESSALY_AUTO_DONE")) {
+        PressOnceWhenReady([](QWidget* front) -> QAbstractButton* {
+            auto* box = qobject_cast<QMessageBox*>(front);
+            if (box == nullptr || box->text() != QStringLiteral("Done.")) return nullptr;
+            return box->button(QMessageBox::Ok);
+        });
+    }
 }
 
 }  // namespace
@@ -157,6 +212,7 @@ int main(int argc, char* argv[]) {
         return kExitStartupAborted;
     }
     ScheduleScreenshot(&frame);
+    ArmAutoPresses();
     if (frame.create(workingFolder) != 0) {
         if (frame.operatorQuit() || g_screenshotQuit) return 0;
         return kExitStartupAborted;

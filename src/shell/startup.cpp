@@ -197,6 +197,7 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
         result.title = std::string(kProgramCaption);
     }
     result.guiSize = program.settings.guiSize();
+    if (options.displaysReady) options.displaysReady(result);
 
     if (program.link.debugLog().up()) program.link.debugLog().sendText(kInitDoneLogText);
     op.message(kDoneText, kProgramCaption, MessageIcon::Information);

@@ -61,11 +61,17 @@ using ModuleDataLoader =
     std::function<void(Program&, Operator&, ModuleRecord&, std::int8_t themeDownloadRequest, bool defaultMode,
                        int secondDownloadRequest)>;
 
+struct ModuleStartupResult;
+
 struct ModuleStartupOptions {
     // Options of the real LoadModuleData (download pauses and bounds).
     LoadModuleDataOptions load{};
     // Replaces LoadModuleData when set (tests that only look at the forming of displays).
     ModuleDataLoader loadModuleData;
+    // Called once display 1 is current and the title, GUI size and preview are known, before the
+    // "Init Done." trace and "Done.": the frame sets its title, size and selector here, so the
+    // operator reads them while "Done." is up. Same thread as the start-up.
+    std::function<void(const ModuleStartupResult&)> displaysReady;
 };
 
 // What the frame needs once the modules are loaded and the displays formed.
@@ -99,6 +105,7 @@ struct ModuleStartupResult {
 //  - per display "Init Display DATA (%d)": its items, command 0xFC with 0 to each of its modules,
 //    its windows numbered across its modules;
 //  - the STOP button hidden and its request cleared, the progress window hidden, display 1 current;
+//  - the title, GUI size and preview request handed to options.displaysReady;
 //  - "==============    Init Done.   ===================" to the debug viewer when one listens;
 //  - "Done." (caption "QX Tessaly", information icon); the undo history emptied;
 //  - every module's geometry recomputed and its image copied to its last-written copy.

@@ -279,6 +279,32 @@ TEST_F(ModuleStartupFixture, OtherRetrieveOptionsLeaveTheArrangementOfThisPc) {
     EXPECT_EQ(op.messages.back().text, "Done.");
 }
 
+TEST_F(ModuleStartupFixture, FrameGetsTitleAndSizeBeforeDone) {
+    // The frame shows the title and takes its size while display 1 is current and before the
+    // operator reads "Done.".
+    program->settings.setGuiSize(2);
+    std::vector<std::string> seen;
+    int currentDisplay = -1;
+    std::size_t messagesBefore = 0;
+    int guiSize = -1;
+    options.displaysReady = [&](const ModuleStartupResult& ready) {
+        seen.push_back(ready.title);
+        currentDisplay = program->displays.currentIndex();
+        messagesBefore = op.messages.size();
+        guiSize = ready.guiSize;
+    };
+
+    const ModuleStartupResult r = RunModuleStartup(*program, op, options);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"QX Tessaly - (Display: 1) (Output: 2) ( 1920 x 1080 ) "}));
+    EXPECT_EQ(currentDisplay, 0);
+    EXPECT_EQ(guiSize, 2);
+    EXPECT_EQ(r.guiSize, 2);
+    EXPECT_EQ(messagesBefore, 0u) << "Done. came first";
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages.back().text, "Done.");
+}
+
 TEST_F(ModuleStartupFixture, WithTheRealDataLoadEveryUnitHoldsItsSystemFile) {
     // No factory files in this working folder: the data load says what it could not build, and
     // the start-up still forms the displays and ends with "Done.".

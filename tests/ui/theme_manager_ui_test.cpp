@@ -1,5 +1,6 @@
 // The theme elements manager as the operator meets it: its lines with and without units, the
-// "Write" button's file dialog and the element reaching the unit's EOD file, and its menu entry.
+// "Write" button's file dialog and the element reaching the unit's EOD file, what closing tells
+// the caller, and its menu entry.
 // Runs on the offscreen platform; leaves a picture of the dialog beside the test program
 // (theme_manager.png) for a look.
 
@@ -128,6 +129,11 @@ void ThemeManagerUiTest::writeOffersTheKindsFileAndAsksFirst() {
     dialog.elementList()->setCurrentRow(0);
     dialog.writeSelected();
     QCOMPARE(w.op.questions.size(), std::size_t{1});
+
+    // Nothing was written: closing gives the caller nothing to send.
+    QVERIFY(!dialog.elementsWritten());
+    dialog.reject();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 void ThemeManagerUiTest::writeReplacesTheElementOfEveryUnit() {
@@ -160,6 +166,11 @@ void ThemeManagerUiTest::writeReplacesTheElementOfEveryUnit() {
     QCOMPARE(dialog.elementList()->item(13)->text(), QStringLiteral("2: FONT (95 Chars)- OK"));
     QVERIFY(!w.op.messages.empty());
     QCOMPARE(QString::fromStdString(w.op.messages.back().text), QStringLiteral("Done."));
+
+    // The unit's file changed: closing tells the caller to send the elements to every unit.
+    QVERIFY(dialog.elementsWritten());
+    dialog.reject();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void ThemeManagerUiTest::mainFrameMenuOpensTheManager() {

@@ -1,24 +1,34 @@
-// The Qt side of start-up and close: the main frame as the operator meets it, the quit dialog,
-// and the message boxes of the Operator port. Runs on the offscreen platform.
+// The Qt side of start-up and close: the main frame as the operator meets it (up to "Done."
+// against virtual modules on loopback), the GUI size command, the quit dialog, and the message
+// boxes of the Operator port. Runs on the offscreen platform.
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <system_error>
 
+#include "shell/module_search.h"
 #include "shell/startup.h"
+#include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 #include "ui/canvas/CChildView.h"
 #include "ui/dialogs/D_1SearchModules.h"
+#include "ui/dialogs/D_ModuleOSD_Manager.h"
 #include "ui/dialogs/D_Process_Information.h"
 #include "ui/dialogs/D_Quit.h"
 #include "ui/frame/CMainFrame.h"
@@ -88,6 +98,85 @@ QCheckBox* CheckBoxWithText(QWidget* parent, const QString& text) {
     return nullptr;
 }
 
+using namespace std::chrono_literals;
+
+// Records like the scripted operator and notes what the frame shows when "Done." comes.
+struct DoneWatcher : tessaly::testing::ScriptedOperator {
+    QWidget* frame = nullptr;
+    QString titleAtDone;
+    QSize sizeAtDone;
+    void message(std::string_view text, std::string_view caption, tessaly::MessageIcon icon) override {
+        if (text == "Done." && frame != nullptr) {
+            titleAtDone = frame->windowTitle();
+            sizeAtDone = frame->size();
+        }
+        ScriptedOperator::message(text, caption, icon);
+    }
+};
+
+// Two virtual modules on 127.0.0.2 (two units) and 127.0.0.3 (one unit) sharing one ephemeral
+// port, each unit holding its latest layout; a working folder with the factory files whose
+// address file lists both; a frame whose module search connects what the list names and
+// presses OK, as the operator would.
+struct ModulesFixture {
+    tessaly::testing::TempDir dir;
+    std::unique_ptr<tessaly::sim::VirtualModule> first;
+    std::unique_ptr<tessaly::sim::VirtualModule> second;
+    std::unique_ptr<tessaly::Program> program;
+    DoneWatcher op;
+    FixedClock clock;
+    std::unique_ptr<CMainFrame> frame;
+
+    // False when the loopback addresses cannot be bound here.
+    bool start() {
+        try {
+            tessaly::sim::ModuleOptions a{"127.0.0.2", 0, 2};
+            a.latestLayouts = true;
+            first = std::make_unique<tessaly::sim::VirtualModule>(a);
+            first->start();
+            tessaly::sim::ModuleOptions b{"127.0.0.3", first->port(), 1};
+            b.latestLayouts = true;
+            second = std::make_unique<tessaly::sim::VirtualModule>(b);
+            second->start();
+        } catch (const std::system_error&) {
+            return false;
+        }
+        const fs::path factory = dir.path() / "eModuleSave" / "default";
+        fs::create_directories(factory);
+        fs::copy(TESSALY_FACTORY_FOLDER, factory, fs::copy_options::recursive);
+        std::ofstream(dir.path() / "QX_MvIP_ADDRESS.ini", std::ios::binary) << "127.0.0.2\r\n127.0.0.3\r\n";
+
+        program = std::make_unique<tessaly::Program>(
+            tessaly::LinkOptions{tessaly::testing::loopbackModuleTiming(), first->port()});
+        frame = std::make_unique<CMainFrame>(*program, op, clock);
+        op.frame = frame.get();
+        tessaly::ModuleSearchEnvironment env;
+        env.ping = [](std::string_view) { return true; };  // loopback answers; the connect decides
+        env.discovery.timing = tessaly::testing::loopbackModuleTiming();
+        env.inventoryTiming.unitCountPause = 1ms;
+        frame->setSearchEnvironment(env);
+        frame->setSearchDialogRunner([this](const tessaly::ModuleSearchEnvironment& environment) {
+            tessaly::ModuleSearch search(*program, op, nullptr, environment);
+            search.open();
+            search.waitForSequence();
+            return search.ok() == tessaly::SearchClose::CloseOk ? tessaly::SearchDialogOutcome::Ok
+                                                                : tessaly::SearchDialogOutcome::EndProgram;
+        });
+        tessaly::ModuleStartupOptions options;
+        options.load.timing = tessaly::ThemeDownloadTiming::fast();
+        options.load.headerWriteTries = 3;
+        frame->setModuleStartupOptions(options);
+        return true;
+    }
+    // The settings record the program finds in the working folder.
+    void storeGuiSize(int index) {
+        tessaly::GuiSettings settings;
+        settings.setGuiSize(index);
+        QVERIFY(settings.save(dir.path() / "QX_GUI.set"));
+    }
+    int create() { return frame->create(dir.path()); }
+};
+
 // Waits (from inside a modal loop) for the message box the code under test opens, lets the
 // caller inspect it, then presses the given button.
 void AnswerNextMessageBox(std::function<void(QMessageBox*)> inspect, QMessageBox::StandardButton press) {
@@ -111,6 +200,10 @@ class UiTest : public QObject {
   private slots:
     void frameOpensInPreparedWorkingFolder();
     void frameWithoutDefaultFolderReportsAbort();
+    void startupReachesDoneWithDisplayOneInTheTitle_data();
+    void startupReachesDoneWithDisplayOneInTheTitle();
+    void themeElementsWrittenAreSentToEveryUnitOnClose();
+    void guiSizeCommandResizesWithoutMoving();
     void moduleSearchDecidesWhetherStartupGoesOn_data();
     void moduleSearchDecidesWhetherStartupGoesOn();
     void progressWindowReportsToTheFrameAndStopsTheLink();
@@ -141,8 +234,11 @@ void UiTest::frameOpensInPreparedWorkingFolder() {
     QVERIFY(flags & Qt::WindowSystemMenuHint);
     QVERIFY(flags & Qt::WindowTitleHint);
 
-    // The frame ran the shell's start-up: state initialised, mirror folders made, no message.
-    QVERIFY(f.op.messages.empty());
+    // The frame ran the shell's start-up: state initialised, mirror folders made; a search
+    // that left no module ends start-up with "Done." and no display.
+    QCOMPARE(f.op.messages.size(), std::size_t{1});
+    QCOMPARE(f.op.messages[0].text, std::string("Done."));
+    QVERIFY(f.frame->displaySelector()->displayLabels().isEmpty());
     QCOMPARE(f.program.modeFolder, std::string("a_online"));
     QVERIFY(fs::is_directory(f.dir.path() / "eModuleSave" / "a_online"));
     QVERIFY(fs::is_directory(f.dir.path() / "eModuleSave" / "offline"));
@@ -161,6 +257,144 @@ void UiTest::frameWithoutDefaultFolderReportsAbort() {
     QCOMPARE(f.op.messages[0].caption, std::string());
     QVERIFY(!fs::exists(f.dir.path() / "eModuleSave"));
     QVERIFY(!fs::exists(f.dir.path() / "QX_DorvantaDATA.set"));
+}
+
+void UiTest::startupReachesDoneWithDisplayOneInTheTitle_data() {
+    QTest::addColumn<int>("guiSize");
+    QTest::addColumn<QSize>("frameSize");
+    QTest::newRow("stored 1024 x 600") << 0 << QSize(1024, 600);
+    QTest::newRow("stored 1280 x 720") << 1 << QSize(1280, 768);
+}
+
+void UiTest::startupReachesDoneWithDisplayOneInTheTitle() {
+    QFETCH(int, guiSize);
+    QFETCH(QSize, frameSize);
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    f.storeGuiSize(guiSize);
+
+    QCOMPARE(f.create(), 0);
+
+    // The data of every unit loaded, the displays formed, then "Done." and nothing else.
+    QCOMPARE(f.program->modules.count(), 3);
+    QCOMPARE(f.program->displays.count(), 2);
+    QCOMPARE(f.op.messages.size(), std::size_t{1});
+    QCOMPARE(f.op.messages[0].text, std::string("Done."));
+    QCOMPARE(f.op.messages[0].caption, std::string("QX Tessaly"));
+    QCOMPARE(f.op.messages[0].icon, tessaly::MessageIcon::Information);
+    for (const char* step :
+         {"Init Module System (1/3)", "Init Module System (3/3)", "Init Module Object (3)",
+          "Create Control Display (3)", "Init Display DATA (1)", "Init Display DATA (2)"}) {
+        QVERIFY2(
+            std::find(f.op.progressTexts.begin(), f.op.progressTexts.end(), step) != f.op.progressTexts.end(),
+            step);
+    }
+    QVERIFY(f.op.progressHidden);
+    QVERIFY(!f.op.stopShown);
+
+    // Display 1 is the first module's two units at 1920 x 1080; its output is the unit number
+    // + 1 of the last unit in its list. The operator reads title and size with "Done.".
+    const tessaly::DisplayLayout& d1 = f.program->displays.at(0);
+    QCOMPARE(d1.moduleCount(), 2);
+    const QString title = QStringLiteral("QX Tessaly - (Display: 1) (Output: %1) ( 1920 x 1080 ) ")
+                              .arg(d1.modules().back()->key.unit() + 1);
+    QCOMPARE(f.op.titleAtDone, title);
+    QCOMPARE(f.frame->windowTitle(), title);
+    QCOMPARE(f.op.sizeAtDone, frameSize);
+    QCOMPARE(f.frame->size(), frameSize);
+    QCOMPARE(f.frame->startupResult().displayCount, 2);
+
+    // The selector lists both displays, display 1 current.
+    const QStringList labels = f.frame->displaySelector()->displayLabels();
+    QCOMPARE(labels.size(), 2);
+    QVERIFY2(labels[0].startsWith(QStringLiteral("Display 1:\n")), qPrintable(labels[0]));
+    QVERIFY2(labels[1].startsWith(QStringLiteral("Display 2:\n")), qPrintable(labels[1]));
+    QCOMPARE(f.frame->displaySelector()->currentDisplay(), 0);
+
+    // The units were bracketed by the start-up: 0xFC with 1 before the data load, 0 after.
+    int brackets = 0;
+    for (const auto& r : f.first->requests())
+        if (r.command == 0xFC && r.payload.size() == 1) ++brackets;
+    QCOMPARE(brackets, 4);
+    f.program->link.connections().closeAll();
+}
+
+void UiTest::themeElementsWrittenAreSentToEveryUnitOnClose() {
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    QCOMPARE(f.create(), 0);
+    f.op.messages.clear();
+    f.op.progressTexts.clear();
+    QAction* manager = f.frame->findChild<QAction*>(QStringLiteral("ThemeElementsManager"));
+    QVERIFY(manager != nullptr);
+
+    // Closed without a write: nothing is sent.
+    const std::size_t before = f.first->requests().size();
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<tessaly::D_ModuleOSD_Manager*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    manager->trigger();
+    QCOMPARE(f.first->requests().size(), before);
+    QVERIFY(f.op.messages.empty());
+
+    // A label skin written over the old one: on close every unit takes its elements again and
+    // saves them to flash.
+    const fs::path skin = f.dir.path() / "eModuleSave" / "default" / "label_skin_3.osd";
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<tessaly::D_ModuleOSD_Manager*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        dialog->setFileChooser([&](const QString&, const QString&,
+                                   const QStringList&) -> std::optional<fs::path> { return skin; });
+        // "Write OSD to All Module need long time , Continue ?"
+        f.op.answers.push_back(true);
+        dialog->elementList()->setCurrentRow(7);  // "2: Label SKIN - OK"
+        dialog->writeSelected();
+        dialog->reject();
+    });
+    manager->trigger();
+    const std::vector<std::string> expected = {"Init Module System (1)", "Init Module System (2)",
+                                               "Init Module System (3)"};
+    std::vector<std::string> passes;
+    for (const std::string& t : f.op.progressTexts)
+        if (t.rfind("Init Module System (", 0) == 0) passes.push_back(t);
+    QCOMPARE(passes, expected);
+    QVERIFY(f.first->flashSavesStarted(0) > 0);
+    QVERIFY(f.second->flashSavesStarted(0) > 0);
+    QVERIFY(!f.op.messages.empty());
+    QCOMPARE(f.op.messages.back().text, std::string("Done."));
+    f.program->link.connections().closeAll();
+}
+
+void UiTest::guiSizeCommandResizesWithoutMoving() {
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+    f.frame->move(40, 30);
+    QTRY_COMPARE(f.frame->pos(), QPoint(40, 30));
+
+    QMenu* menu = f.frame->guiSizeMenu();
+    const QList<QAction*> items = menu->actions();
+    QStringList texts;
+    for (const QAction* a : items) texts << a->text();
+    QCOMPARE(texts, (QStringList{"1024 x 600", "1280 x 720", "1280 x 1024", "1440 x 900"}));
+
+    // "1280 x 720" gives 1280 x 768 and carries the check mark afterwards.
+    items[1]->trigger();
+    QTRY_COMPARE(f.frame->size(), QSize(1280, 768));
+    QCOMPARE(f.frame->pos(), QPoint(40, 30));
+    QCOMPARE(f.program.settings.guiSize(), 1);
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    for (int i = 0; i < items.size(); ++i) QCOMPARE(items[i]->isChecked(), i == 1);
+    QCOMPARE(f.frame->toolPalette()->height(), 768 - 378);
+
+    items[3]->trigger();
+    QTRY_COMPARE(f.frame->size(), QSize(1440, 900));
+    QCOMPARE(f.frame->pos(), QPoint(40, 30));
+
+    // A stored index no item gives leaves the size alone.
+    f.frame->applyGuiSize(7);
+    QCOMPARE(f.frame->size(), QSize(1440, 900));
+    QCOMPARE(f.program.settings.guiSize(), 3);
 }
 
 void UiTest::moduleSearchDecidesWhetherStartupGoesOn_data() {

@@ -116,10 +116,20 @@ void D_ModuleOSD_Manager::writeSelected() {
     const auto file = chooser_(QStringLiteral("Open"), toQString(info.offeredFile), nameFilters(info.fileFilter));
     if (!file) return;
     const std::vector<ThemeUnit> units = unitsOf(program_);
-    ReplaceThemeElement(kind, item, *file, units, program_.link, op_);
+    const ReplaceResult result = ReplaceThemeElement(kind, item, *file, units, program_.link, op_);
+    for (const ThemeUnitResult unit : result.units) {
+        // A unit whose rebuilt file was written has a new element, whether or not it took it now.
+        if (unit == ThemeUnitResult::Written || unit == ThemeUnitResult::FileOnly ||
+            unit == ThemeUnitResult::DownloadFailed)
+            elementsWritten_ = true;
+    }
     const int row = list_->currentRow();
     refreshLines();
     list_->setCurrentRow(row);
+}
+
+void D_ModuleOSD_Manager::reject() {
+    done(elementsWritten_ ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void D_ModuleOSD_Manager::downloadLogo() {

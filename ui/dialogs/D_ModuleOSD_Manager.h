@@ -5,6 +5,10 @@
 //
 // The lines describe the first unit's EOD files; with no unit yet they describe the factory
 // files of the working folder.
+//
+// Closing (the Close button, Escape, the close box) ends the dialog with Accepted when a "Write"
+// changed some unit's element file, so the caller goes on to send every unit its elements again;
+// otherwise with Rejected.
 
 #include <QDialog>
 #include <filesystem>
@@ -46,6 +50,12 @@ class D_ModuleOSD_Manager : public QDialog {
     // The "Logo..." button: the logo tool for the current display's main module.
     void downloadLogo();
 
+    // True once a "Write" changed the element file of at least one unit.
+    bool elementsWritten() const { return elementsWritten_; }
+
+  public slots:
+    void reject() override;
+
   private:
     Program& program_;
     Operator& op_;
@@ -53,6 +63,7 @@ class D_ModuleOSD_Manager : public QDialog {
     QListWidget* list_ = nullptr;
     QPushButton* write_ = nullptr;
     QPushButton* logo_ = nullptr;
+    bool elementsWritten_ = false;
 };
 
 }  // namespace tessaly

@@ -3,16 +3,20 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QToolBar>
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 
 #include "link/liveness.h"
 #include "shell/debug_viewer.h"
-#include "shell/startup.h"
+#include "shell/gui_size.h"
+#include "shell/load_module_data.h"
 #include "ui/canvas/CChildView.h"
 #include "ui/dialogs/D_1SearchModules.h"
 #include "ui/dialogs/D_Change_IP_Address.h"
@@ -101,6 +105,10 @@ void CMainFrame::setSearchEnvironment(ModuleSearchEnvironment environment) {
     searchEnvironment_ = std::move(environment);
 }
 
+void CMainFrame::setModuleStartupOptions(ModuleStartupOptions options) {
+    startupOptions_ = std::move(options);
+}
+
 int CMainFrame::create(const std::filesystem::path& workingFolder) {
     createMenus();
     setWindowTitle(ToQString(kProgramCaption));
@@ -145,12 +153,51 @@ int CMainFrame::create(const std::filesystem::path& workingFolder) {
             hide();
             return -1;
     }
-    // The modules' data, displays and layouts follow here; until then the window stays open
-    // with the module table the search built, and the progress window the search's retrieval
-    // showed goes, as it will after the last of those steps.
-    op_.progressShowStop(false);
-    op_.progressHide();
+    // Every module's data, the displays and "Done.", with the step texts in the progress window.
+    // The frame takes its title and size while "Done." is still to come, so the operator reads
+    // them with it.
+    ModuleStartupOptions options = startupOptions_;
+    options.displaysReady = [this](const ModuleStartupResult& result) { showStartupResult(result); };
+    startupResult_ = RunModuleStartup(program_, op_, options);
     return 0;
+}
+
+void CMainFrame::showStartupResult(const ModuleStartupResult& result) {
+    // The selector lists the displays with display 1 current; the canvas shows it.
+    QStringList labels;
+    for (int d = 0; d < program_.displays.count(); ++d) {
+        labels << QStringLiteral("Display %1:\n  %2")
+                      .arg(d + 1)
+                      .arg(QString::fromStdU16String(program_.settings.displayName(d)));
+    }
+    selector_->setDisplayLabels(labels, program_.displays.currentIndex());
+    canvas_->update();
+    setWindowTitle(ToQString(result.title));
+    palette_->update();
+    applyGuiSize(result.guiSize);
+    // The display overview window (result.showPreview, 640 x 480, hidden until "Show Display
+    // Overview") comes with the overview's drawing; start-up creates none until then.
+}
+
+void CMainFrame::applyGuiSize(int index) {
+    const std::optional<FrameSize> size = GuiSizeFrame(index);
+    if (!size) return;
+    program_.settings.setGuiSize(index);
+    // resize() keeps the top-left corner where it is; the side windows follow in resizeEvent.
+    resize(size->width, size->height);
+}
+
+void CMainFrame::checkGuiSizeItem() {
+    const QList<QAction*> items = guiSizeMenu_->actions();
+    const int stored = program_.settings.guiSize();
+    for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == stored);
+}
+
+void CMainFrame::openThemeElementsManager() {
+    D_ModuleOSD_Manager dialog(program_, op_, this);
+    // The manager closes with OK when it wrote an element: every unit then takes all its theme
+    // elements again and its flash keeps them.
+    if (dialog.exec() == QDialog::Accepted) ApplyThemeElementsToModules(program_, op_, startupOptions_.load);
 }
 
 void CMainFrame::createProgressWindow() {
@@ -200,10 +247,19 @@ void CMainFrame::createMenus() {
     QMenu* system = menuBar()->addMenu(QStringLiteral("&System"));
     QAction* themeManager = system->addAction(QStringLiteral("Theme elements manager..."));
     themeManager->setObjectName(QStringLiteral("ThemeElementsManager"));
-    connect(themeManager, &QAction::triggered, this, [this] {
-        D_ModuleOSD_Manager dialog(program_, op_, this);
-        dialog.exec();
-    });
+    connect(themeManager, &QAction::triggered, this, &CMainFrame::openThemeElementsManager);
+
+    QMenu* workspace = menuBar()->addMenu(QStringLiteral("&Workspace"));
+    guiSizeMenu_ = workspace->addMenu(QStringLiteral("GUI SIZE"));
+    guiSizeMenu_->setObjectName(QStringLiteral("GuiSizeMenu"));
+    for (int i = 0; i < kGuiSizeCount; ++i) {
+        QAction* item =
+            guiSizeMenu_->addAction(QString::fromLatin1(kGuiSizeLabels[static_cast<std::size_t>(i)]));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, i] { applyGuiSize(i); });
+    }
+    // The check mark follows the stored size each time the menu opens.
+    connect(guiSizeMenu_, &QMenu::aboutToShow, this, &CMainFrame::checkGuiSizeItem);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* debugViewer = help->addAction(QStringLiteral("Connect to remote debug viewer..."));

@@ -18,8 +18,10 @@
 #include "shell/close_sequence.h"
 #include "shell/module_search.h"
 #include "shell/program.h"
+#include "shell/startup.h"
 
 class QAction;
+class QMenu;
 class QToolBar;
 
 namespace tessaly {
@@ -50,9 +52,10 @@ class CMainFrame : public QMainWindow {
     ~CMainFrame() override;
 
     // Builds the window's parts, shows the frame at its creation size, prepares the working
-    // folder and runs the module search. Returns 0 when the window stays open, -1 when the
-    // program must end: the operator quit the search (operatorQuit()), or the operator has been
-    // told why.
+    // folder, runs the module search and, after its OK, the module start-up up to "Done.": the
+    // title names display 1, the frame takes the stored GUI size and the selector lists the
+    // displays. Returns 0 when the window stays open, -1 when the program must end: the
+    // operator quit the search (operatorQuit()), or the operator has been told why.
     int create(const std::filesystem::path& workingFolder);
     // True when create() ended because the operator chose "Quit" in the module search: a
     // deliberate end, not a failure.
@@ -66,6 +69,15 @@ class CMainFrame : public QMainWindow {
     // What the module search and the liveness check reach the modules with: addresses, ports,
     // the echo and the discovery networks. Set before create(); tests and demos give loopback.
     void setSearchEnvironment(ModuleSearchEnvironment environment);
+    // Bounds and pauses of the module data loads (start-up and the theme elements manager's
+    // write to the modules). Set before create(); tests give short ones.
+    void setModuleStartupOptions(ModuleStartupOptions options);
+
+    // The GUI size command (index 0..3, Workspace > GUI SIZE): stores the index in the settings
+    // record and resizes the frame without moving it. An index outside 0..3 changes nothing.
+    void applyGuiSize(int index);
+    // What the module start-up reported (empty before it ran).
+    const ModuleStartupResult& startupResult() const { return startupResult_; }
 
     CChildView* canvas() const { return canvas_; }
     gui_SelectDisplay* displaySelector() const { return selector_; }
@@ -75,6 +87,7 @@ class CMainFrame : public QMainWindow {
     QToolBar* mainToolBar() const { return mainToolBar_; }
     QToolBar* canvasToolBar() const { return canvasToolBar_; }
     QAction* exitAction() const { return exitAction_; }
+    QMenu* guiSizeMenu() const { return guiSizeMenu_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,6 +105,9 @@ class CMainFrame : public QMainWindow {
     void createProgressWindow();
     void runLivenessCheck();
     void connectDebugViewer();
+    void showStartupResult(const ModuleStartupResult& result);
+    void openThemeElementsManager();
+    void checkGuiSizeItem();
 
     Program& program_;
     Operator& op_;
@@ -99,6 +115,8 @@ class CMainFrame : public QMainWindow {
     QuitDialogRunner runQuitDialog_;
     SearchDialogRunner runSearchDialog_;
     ModuleSearchEnvironment searchEnvironment_;
+    ModuleStartupOptions startupOptions_;
+    ModuleStartupResult startupResult_;
     // The echo of the liveness check, opened at creation unless the environment brings one.
     std::unique_ptr<EchoService> echo_;
     bool closeSequenceRunning_ = false;
@@ -113,6 +131,7 @@ class CMainFrame : public QMainWindow {
     QToolBar* canvasToolBar_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* exitAction_ = nullptr;
+    QMenu* guiSizeMenu_ = nullptr;
 };
 
 }  // namespace tessaly

@@ -1,9 +1,19 @@
 #include "ui/frame/gui_SelectDisplay.h"
 
+#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace tessaly {
+
+namespace {
+
+// The current display's band and text.
+const QColor kCurrentFill(0x00, 0x64, 0x00);
+const QColor kCurrentText(0xFF, 0xFF, 0x00);
+
+}  // namespace
 
 gui_SelectDisplay::gui_SelectDisplay(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("gui_SelectDisplay"));
@@ -12,12 +22,49 @@ gui_SelectDisplay::gui_SelectDisplay(QWidget* parent) : QAbstractScrollArea(pare
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setRange(0, 0);
+    verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setPageStep(20);
 
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Window, Qt::white);
     viewport()->setPalette(pal);
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
+}
+
+void gui_SelectDisplay::setDisplayLabels(const QStringList& labels, int current) {
+    labels_ = labels;
+    current_ = current;
+    updateScrollRange();
+    viewport()->update();
+}
+
+void gui_SelectDisplay::updateScrollRange() {
+    const int contentBottom = kFirstTileTop + static_cast<int>(labels_.size()) * kLabelBandHeight;
+    verticalScrollBar()->setRange(0, std::max(0, contentBottom - viewport()->height()));
+}
+
+void gui_SelectDisplay::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+}
+
+void gui_SelectDisplay::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const int tileWidth = std::max(0, width() - kTileWidthAllowance);
+    const int scroll = verticalScrollBar()->value();
+    for (int i = 0; i < labels_.size(); ++i) {
+        const QRect band(kTileLeft, kFirstTileTop + i * kLabelBandHeight - scroll, tileWidth,
+                         kLabelBandHeight);
+        if (i == current_) {
+            // Widened by 2 pixels left, right and up, 3 shorter at the bottom.
+            painter.fillRect(band.adjusted(-2, -2, 2, -3), kCurrentFill);
+            painter.setPen(kCurrentText);
+        } else {
+            painter.setPen(Qt::black);
+        }
+        painter.drawText(band.adjusted(2, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop, labels_.at(i));
+    }
 }
 
 }  // namespace tessaly

@@ -1,9 +1,12 @@
 #pragma once
-// The display selector ("Sel Group"): a child of the frame at the left of the canvas that will
-// list every display as a thumbnail tile. The frame gives it its rectangle; until the displays
-// exist it shows an empty white list with its vertical scroll bar.
+// The display selector ("Sel Group"): a child of the frame at the left of the canvas that lists
+// every display. The frame gives it its rectangle. For now each display is its label band alone
+// ("Display %d:" and its name), the current one in yellow on dark green; the scaled thumbnails
+// above the labels come with the canvas drawing. Before start-up has formed the displays it is
+// an empty white list with its vertical scroll bar.
 
 #include <QAbstractScrollArea>
+#include <QStringList>
 
 namespace tessaly {
 
@@ -11,8 +14,30 @@ class gui_SelectDisplay : public QAbstractScrollArea {
     Q_OBJECT
   public:
     static constexpr const char* kWindowName = "Sel Group";
+    // Selector pixels: the first label's top, the height of a label band, the tile's left edge,
+    // and how much narrower than the selector a tile is (room for the scroll bar).
+    static constexpr int kFirstTileTop = 10;
+    static constexpr int kLabelBandHeight = 50;
+    static constexpr int kTileLeft = 3;
+    static constexpr int kTileWidthAllowance = 22;
 
     explicit gui_SelectDisplay(QWidget* parent = nullptr);
+
+    // One label per display, in display order; `current` is the index of the current display
+    // (-1: none). Repaints.
+    void setDisplayLabels(const QStringList& labels, int current);
+    const QStringList& displayLabels() const { return labels_; }
+    int currentDisplay() const { return current_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void updateScrollRange();
+
+    QStringList labels_;
+    int current_ = -1;
 };
 
 }  // namespace tessaly
