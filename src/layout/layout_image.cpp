@@ -7,7 +7,7 @@ namespace tessaly {
 using namespace layout_image;
 
 namespace {
-bool validSlot(int slot) { return slot >= 0 && slot < kWindowSlots; }
+[[maybe_unused]] bool validSlot(int slot) { return slot >= 0 && slot < kWindowSlots; }
 }  // namespace
 
 Bytes ModuleLayoutImage::windowBlock(int slot) {

@@ -348,8 +348,12 @@ std::vector<std::pair<std::string, std::string>> DescribeSystemFile(const System
         std::string codes;
         std::string lamps;
         for (int g = 0; g < kGpiCount; ++g) {
-            codes += (g ? " " : "") + byteHex(f.gpiCode(g));
-            lamps += (g ? " " : "") + num(f.gpiTallyLamp(g));
+            if (g != 0) {
+                codes += ' ';
+                lamps += ' ';
+            }
+            codes += byteHex(f.gpiCode(g));
+            lamps += num(f.gpiTallyLamp(g));
         }
         add("gpi_codes", codes);
         add("gpi_tally_assignment", lamps);
