@@ -23,7 +23,7 @@ std::optional<long long> ParsedArgs::number(const std::string& name, long long m
     return n;
 }
 
-ParsedArgs parseArgs(const std::vector<std::string>& args, const ArgSpec& spec) {
+ParsedArgs parseArgs(const std::vector<std::string>& args, const ArgSpec& argSpec) {
     ParsedArgs p;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -37,9 +37,9 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const ArgSpec& spec) 
             name = a.substr(0, eq);
             inlineValue = a.substr(eq + 1);
         }
-        if (spec.flags.count(name) && !inlineValue) {
+        if (argSpec.flags.count(name) && !inlineValue) {
             p.flags_.insert(name);
-        } else if (spec.options.count(name)) {
+        } else if (argSpec.options.count(name)) {
             if (inlineValue) {
                 p.values_[name] = *inlineValue;
             } else if (i + 1 < args.size()) {

@@ -34,7 +34,7 @@ public:
     // when present but not a number within [min, max].
     std::optional<long long> number(const std::string& name, long long min, long long max);
 
-    friend ParsedArgs parseArgs(const std::vector<std::string>& args, const ArgSpec& spec);
+    friend ParsedArgs parseArgs(const std::vector<std::string>& args, const ArgSpec& argSpec);
 
 private:
     std::set<std::string> flags_;
@@ -43,7 +43,7 @@ private:
     std::string error_;
 };
 
-ParsedArgs parseArgs(const std::vector<std::string>& args, const ArgSpec& spec);
+ParsedArgs parseArgs(const std::vector<std::string>& args, const ArgSpec& argSpec);
 
 // "0x1F" or "31" to a number; nullopt when not a number.
 std::optional<long long> parseNumber(std::string_view text);

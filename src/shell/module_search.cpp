@@ -670,22 +670,22 @@ bool ModuleSearch::addAddress(std::string_view address) {
     return true;
 }
 
-bool ModuleSearch::insertModule(const OfflineModuleSpec& spec) {
-    const auto dotted = DottedIpv4(spec.address);
-    if (!dotted || spec.units < 1 || spec.units > kMaxUnitsPerConnection) return false;
+bool ModuleSearch::insertModule(const OfflineModuleSpec& moduleSpec) {
+    const auto dotted = DottedIpv4(moduleSpec.address);
+    if (!dotted || moduleSpec.units < 1 || moduleSpec.units > kMaxUnitsPerConnection) return false;
     {
         std::lock_guard lock(mutex_);
         if (busyLocked() || !program_.settings.offlineMode() || program_.addresses.full()) return false;
         const int slot = program_.addresses.count();
         ModuleInventory record;
         record.address = *dotted;
-        record.unitCount = spec.units;
-        record.variantRule3 = spec.variantRule3;
-        record.variantRule5 = spec.variantRule5;
-        record.letterCode = spec.letterCode;
-        record.capabilityWord = spec.capabilityWord;
-        record.setModelText(spec.modelText);
-        const int n = spec.units;
+        record.unitCount = moduleSpec.units;
+        record.variantRule3 = moduleSpec.variantRule3;
+        record.variantRule5 = moduleSpec.variantRule5;
+        record.letterCode = moduleSpec.letterCode;
+        record.capabilityWord = moduleSpec.capabilityWord;
+        record.setModelText(moduleSpec.modelText);
+        const int n = moduleSpec.units;
         for (int j = 0; j < n; ++j) {
             auto& key = record.keys[static_cast<std::size_t>(j)].bytes;
             key[ConnectionKey::kLinkType] = ConnectionKey::kLinkTcp;

@@ -275,7 +275,7 @@ public:
     // dotted IPv4 address, a full list, or while searching.
     bool addAddress(std::string_view address);
     // "Inset Module..." (offline): appends an entry with the address, units, keys and model flags.
-    bool insertModule(const OfflineModuleSpec& spec);
+    bool insertModule(const OfflineModuleSpec& moduleSpec);
     // "Change IP Address..." on the selected entry. Reads the controller's system file, then
     // asks `edit` (the address dialog, given the entry's current address) for the new address;
     // nothing from it: no change. When the whole file was read, asks "Confirm IP Change."; on

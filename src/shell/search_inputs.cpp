@@ -80,13 +80,13 @@ std::optional<OfflineModuleSpec> MakeOfflineModuleSpec(std::string_view address,
     if (!parsed || units < kOfflineUnitsMin || units > kOfflineUnitsMax) return std::nullopt;
     if (modelIndex < 0 || static_cast<std::size_t>(modelIndex) >= std::size(kModels)) return std::nullopt;
     const OfflineModel& model = kModels[modelIndex];
-    OfflineModuleSpec spec;
-    spec.address = parsed->text();
-    spec.units = units;
-    spec.variantRule3 = model.variantRule3;
-    spec.variantRule5 = model.variantRule5;
-    spec.capabilityWord = model.capabilityWord;
-    return spec;
+    OfflineModuleSpec moduleSpec;
+    moduleSpec.address = parsed->text();
+    moduleSpec.units = units;
+    moduleSpec.variantRule3 = model.variantRule3;
+    moduleSpec.variantRule5 = model.variantRule5;
+    moduleSpec.capabilityWord = model.capabilityWord;
+    return moduleSpec;
 }
 
 }  // namespace tessaly

@@ -61,14 +61,14 @@ TEST(OfflineModule, CarriesTheChosenModelsFlags) {
     const Expect expected[] = {
         {"RA", 0, 0, 0}, {"RB", 0, 0, 0x0100}, {"RC", 0, 0, 0x0080}, {"RD", 1, 0, 0}, {"RE", 0, 1, 0}};
     for (int i = 0; i < 5; ++i) {
-        const auto spec = MakeOfflineModuleSpec(" 127.0.0.9", 2, i);
-        ASSERT_TRUE(spec.has_value());
+        const auto moduleSpec = MakeOfflineModuleSpec(" 127.0.0.9", 2, i);
+        ASSERT_TRUE(moduleSpec.has_value());
         EXPECT_EQ(models[static_cast<std::size_t>(i)].label, expected[i].label);
-        EXPECT_EQ(spec->address, "127.0.0.9");
-        EXPECT_EQ(spec->units, 2);
-        EXPECT_EQ(spec->variantRule3, expected[i].rule3) << expected[i].label;
-        EXPECT_EQ(spec->variantRule5, expected[i].rule5) << expected[i].label;
-        EXPECT_EQ(spec->capabilityWord, expected[i].capability) << expected[i].label;
+        EXPECT_EQ(moduleSpec->address, "127.0.0.9");
+        EXPECT_EQ(moduleSpec->units, 2);
+        EXPECT_EQ(moduleSpec->variantRule3, expected[i].rule3) << expected[i].label;
+        EXPECT_EQ(moduleSpec->variantRule5, expected[i].rule5) << expected[i].label;
+        EXPECT_EQ(moduleSpec->capabilityWord, expected[i].capability) << expected[i].label;
     }
 }
 

@@ -374,11 +374,11 @@ void SearchUiTest::addressDialogsJudgeTheirFields() {
     QCOMPARE(module.modelField()->count(), 5);
     module.unitsField()->setValue(4);
     module.modelField()->setCurrentIndex(4);  // RE
-    const auto spec = module.spec();
-    QVERIFY(spec.has_value());
-    QCOMPARE(spec->address, std::string("127.0.0.7"));
-    QCOMPARE(spec->units, 4);
-    QCOMPARE(int(spec->variantRule5), 1);
+    const auto moduleSpec = module.moduleSpec();
+    QVERIFY(moduleSpec.has_value());
+    QCOMPARE(moduleSpec->address, std::string("127.0.0.7"));
+    QCOMPARE(moduleSpec->units, 4);
+    QCOMPARE(int(moduleSpec->variantRule5), 1);
     module.addressField()->setText(QStringLiteral("127.0.0.7.1"));
     QVERIFY(!module.okButton()->isEnabled());
 }

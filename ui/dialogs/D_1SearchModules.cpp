@@ -287,8 +287,8 @@ void D_1SearchModules::addAddress() {
 }
 
 void D_1SearchModules::insertModule() {
-    const auto spec = D_Add_Module::Ask(ToQString(kAddAddressDialogDefault), this);
-    if (spec) search_->insertModule(*spec);
+    const auto moduleSpec = D_Add_Module::Ask(ToQString(kAddAddressDialogDefault), this);
+    if (moduleSpec) search_->insertModule(*moduleSpec);
 }
 
 void D_1SearchModules::changeAddress() {

@@ -36,7 +36,7 @@ D_Add_Module::D_Add_Module(const QString& address, QWidget* parent) : QDialog(pa
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (spec()) accept();
+        if (moduleSpec()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(address_, &QLineEdit::textChanged, this, &D_Add_Module::judge);
@@ -50,18 +50,18 @@ D_Add_Module::D_Add_Module(const QString& address, QWidget* parent) : QDialog(pa
     setFixedSize(sizeHint());
 }
 
-std::optional<OfflineModuleSpec> D_Add_Module::spec() const {
+std::optional<OfflineModuleSpec> D_Add_Module::moduleSpec() const {
     return MakeOfflineModuleSpec(address_->text().toStdString(), units_->value(), model_->currentIndex());
 }
 
 void D_Add_Module::judge() {
-    ok_->setEnabled(spec().has_value());
+    ok_->setEnabled(moduleSpec().has_value());
 }
 
 std::optional<OfflineModuleSpec> D_Add_Module::Ask(const QString& address, QWidget* parent) {
     D_Add_Module dialog(address, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.spec();
+    return dialog.moduleSpec();
 }
 
 }  // namespace tessaly

@@ -20,7 +20,7 @@ class D_Add_Module : public QDialog {
   public:
     explicit D_Add_Module(const QString& address, QWidget* parent = nullptr);
 
-    std::optional<OfflineModuleSpec> spec() const;
+    std::optional<OfflineModuleSpec> moduleSpec() const;
 
     QLineEdit* addressField() const { return address_; }
     QSpinBox* unitsField() const { return units_; }
