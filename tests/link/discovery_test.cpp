@@ -103,16 +103,16 @@ TEST(BrowseRequest, IsTheFourteenCharactersWithoutZero) {
 }
 
 TEST(BrowseReply, FieldsShortAndLongReplies) {
-    const BrowseReplyParse good = ParseBrowseReply(reply(196, 0x20100223, {10, 0, 0, 5}, 3));
+    const BrowseReplyParse good = ParseBrowseReply(reply(196, 0x20100223, {127, 0, 0, 5}, 3));
     ASSERT_EQ(good.status, ReadStatus::Ok);
     EXPECT_EQ(good.reply.version, 0x20100223u);
-    EXPECT_EQ(good.reply.address, (std::array<Byte, 4>{10, 0, 0, 5}));
+    EXPECT_EQ(good.reply.address, (std::array<Byte, 4>{127, 0, 0, 5}));
     EXPECT_EQ(good.reply.boardCount, 3u);
     EXPECT_EQ(ParseBrowseReply(reply(195, 1, {}, 1)).status, ReadStatus::Short);
     EXPECT_EQ(ParseBrowseReply(ByteVec{}).status, ReadStatus::Short);
-    EXPECT_EQ(ParseBrowseReply(reply(500, 7, {1, 2, 3, 4}, 8)).reply.boardCount, 8u);
+    EXPECT_EQ(ParseBrowseReply(reply(500, 7, {127, 2, 3, 4}, 8)).reply.boardCount, 8u);
 
-    EXPECT_EQ(DiscoveryLine(3, good.reply), "3,IP: 10.0.0.5 (ver.20100223) (TotalQSB:3)");
+    EXPECT_EQ(DiscoveryLine(3, good.reply), "3,IP: 127.0.0.5 (ver.20100223) (TotalQSB:3)");
     EXPECT_EQ(DiscoveryLine(10, BrowseReply{0xABCDEF01, {127, 0, 0, 2}, 1}),
               "10,IP: 127.0.0.2 (ver.abcdef01) (TotalQSB:1)");
 }

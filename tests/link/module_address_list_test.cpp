@@ -53,11 +53,11 @@ ModuleAddressEntry inventoriedEntry(const std::string& address, int slot) {
 }
 
 TEST(ModuleAddressEntry, FieldsSitAtTheirOffsets) {
-    ModuleAddressEntry e = inventoriedEntry("10.0.0.5", 3);
+    ModuleAddressEntry e = inventoriedEntry("127.0.0.5", 3);
     ConstBytes b = e.bytes();
     EXPECT_EQ(b.size(), 290u);
     EXPECT_EQ(le32(b, 0), 290u);
-    EXPECT_EQ(fixedText(b, 4, 80), "10.0.0.5");
+    EXPECT_EQ(fixedText(b, 4, 80), "127.0.0.5");
     EXPECT_EQ(le8(b, 84), 2);
     EXPECT_EQ(fixedText(b, 85, 64), "QX-4 rack 3");
     EXPECT_EQ(le8(b, 149 + ConnectionKey::kSlot), 3);                // first key
@@ -99,23 +99,23 @@ TEST(ModuleAddressList, CapacityOrderAndRemoval) {
 // --- "QX_MvIP_ADDRESS.ini" -------------------------------------------------------------------
 
 TEST(AddressIni, LineRules) {
-    const std::string len200 = "10.0.0." + std::string(193, '9');
-    const std::string len201 = "10.0.0." + std::string(194, '9');
+    const std::string len200 = "127.0.0." + std::string(192, '9');
+    const std::string len201 = "127.0.0." + std::string(193, '9');
     ASSERT_EQ(len200.size(), 200u);
     struct Case {
         std::string text;
         std::vector<std::string> addresses;
     };
     const std::vector<Case> cases = {
-        {"   10.0.0.5\r\n", {"10.0.0.5"}},
-        {"10.0.0\r\n10.0.0.5.1\r\n10.0.0.6\r\n", {"10.0.0.6"}},
-        {"10.0.0.1\r10.0.0.2\n10.0.0.3\r\n10.0.0.4", {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}},
-        {"10.0.0.7", {"10.0.0.7"}},  // last line without line end
+        {"   127.0.0.5\r\n", {"127.0.0.5"}},
+        {"127.0.0\r\n127.0.0.5.1\r\n127.0.0.6\r\n", {"127.0.0.6"}},
+        {"127.0.0.1\r127.0.0.2\n127.0.0.3\r\n127.0.0.4", {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}},
+        {"127.0.0.7", {"127.0.0.7"}},  // last line without line end
         {"\r\n\n   \r\n", {}},
         {len200 + "\n" + len201 + "\n", {len200.substr(0, 79)}},  // first 80 bytes, zero kept
-        {"  1.2.3.4 x\n", {"1.2.3.4 x"}},  // only leading spaces are skipped
+        {"  127.1.2.3 x\n", {"127.1.2.3 x"}},  // only leading spaces are skipped
         {"a.b.c.d\n", {"a.b.c.d"}},        // three dots is the whole test
-        {std::string(2, '\0') + "127.0.0.2\n10.0.0.9\t\n10.0.0.8\n", {"10.0.0.8"}},  // control bytes: skipped
+        {std::string(2, '\0') + "127.0.0.2\n127.0.0.9\t\n127.0.0.8\n", {"127.0.0.8"}},  // control bytes: skipped
     };
     for (const Case& c : cases) {
         const ModuleAddressList list = ParseAddressIni(c.text);
@@ -134,12 +134,12 @@ TEST(AddressIni, MoreLinesThanTheListHoldsAreIgnored) {
 TEST(AddressIni, WrittenWithCrLfAndReadBack) {
     testing::TempDir dir;
     ModuleAddressList list;
-    list.appendAddress("10.0.0.5");
-    list.appendAddress("10.0.0.6");
+    list.appendAddress("127.0.0.5");
+    list.appendAddress("127.0.0.6");
     const auto file = dir.path() / std::string(kAddressIniFileName);
     ASSERT_TRUE(WriteAddressIniFile(file, list));
     const ByteVec bytes = readFile(file);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "10.0.0.5\r\n10.0.0.6\r\n");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "127.0.0.5\r\n127.0.0.6\r\n");
     EXPECT_EQ(ReadAddressIniFile(file).addresses(), list.addresses());
     EXPECT_TRUE(ReadAddressIniFile(dir.path() / "absent.ini").empty());
 }
@@ -148,8 +148,8 @@ TEST(AddressIni, WrittenWithCrLfAndReadBack) {
 
 TEST(ModuleSystemList, RoundTripNormalisesTheKeys) {
     ModuleAddressList list;
-    list.append(inventoriedEntry("10.0.0.5", 0));
-    list.append(inventoriedEntry("10.0.0.6", 1));
+    list.append(inventoriedEntry("127.0.0.5", 0));
+    list.append(inventoriedEntry("127.0.0.6", 1));
     // A stray first-of-connection byte on a further key field is put right on loading.
     ModuleAddressEntry& e = list[1];
     ConnectionKey k = e.key(5);
@@ -187,7 +187,7 @@ TEST(ModuleSystemList, CountRules) {
 }
 
 TEST(ModuleSystemList, EntrySizes) {
-    const ModuleAddressEntry e = inventoriedEntry("10.0.0.5", 0);
+    const ModuleAddressEntry e = inventoriedEntry("127.0.0.5", 0);
     ByteVec body(e.bytes().begin() + 4, e.bytes().end());
 
     // Size 0 stands for 290.
@@ -230,7 +230,7 @@ TEST(ModuleSystemList, OlderLayoutIsRejectedNotReadShifted) {
     testing::TempDir dir;
     // The older entries begin with the address text itself.
     ByteVec image = u32(2);
-    const std::string old = "10.0.0.5";
+    const std::string old = "127.0.0.5";
     image.insert(image.end(), old.begin(), old.end());
     image.insert(image.end(), 200, 0);
     const auto file = dir.path() / std::string(kModuleSystemListFileName);
@@ -251,7 +251,7 @@ TEST(ModuleSystemList, OlderLayoutIsRejectedNotReadShifted) {
 TEST(ModuleAddressFiles, SavedTogetherOrTheOperatorIsTold) {
     testing::TempDir dir;
     ModuleAddressList list;
-    list.append(inventoriedEntry("10.0.0.5", 0));
+    list.append(inventoriedEntry("127.0.0.5", 0));
     testing::ScriptedOperator op;
     ASSERT_TRUE(SaveModuleAddressFiles(dir.path(), list, op));
     EXPECT_TRUE(op.messages.empty());

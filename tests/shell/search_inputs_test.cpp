@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressInput,
                                            AddressCase{"127.0.0.", nullptr},
                                            AddressCase{"127.0.0.0002", nullptr},
                                            AddressCase{"127.0 .0.2", nullptr},
-                                           AddressCase{"-1.0.0.2", nullptr},
+                                           AddressCase{"-127.0.0.2", nullptr},
                                            AddressCase{"localhost", nullptr},
                                            AddressCase{"", nullptr}));
 
