@@ -9,33 +9,15 @@
 
 #include "common/byte_reader.h"
 #include "link/file_transfer.h"
+#include "link/module_address_list.h"
 
 namespace tessaly {
 
 namespace {
 
-// The address-list entry layout, as far as the inventory fills it.
-namespace entry {
-constexpr std::size_t kAddress = 4;
-constexpr std::size_t kAddressSize = 80;
-constexpr std::size_t kUnitCount = 84;  // signed byte
-constexpr std::size_t kName = 85;
-constexpr std::size_t kKeys = 149;
-constexpr std::size_t kBroadcast = 269;
-constexpr std::size_t kFirmware20100223 = 270;
-constexpr std::size_t kSdiOutput = 271;
-constexpr std::size_t kVariantRule3 = 272;
-constexpr std::size_t kVariantRule5 = 273;
-constexpr std::size_t kExtraBoard88 = 274;
-constexpr std::size_t kNewestTopBit = 275;
-constexpr std::size_t kLetterCode = 276;
-constexpr std::size_t kControllerFirmware = 277;  // u32
-constexpr std::size_t kCapability = 281;          // u16
-constexpr std::size_t kRouterKind = 283;
-constexpr std::size_t kType40Units = 284;
-constexpr std::size_t kOptionByte = 285;
-static_assert(kKeys + kMaxUnitsPerConnection * ConnectionKey::kSize == kBroadcast);
-}  // namespace entry
+// The address-list entry layout is the address list's own (link/module_address_list.h).
+namespace entry = addressentry;
+static_assert(entry::kMaxKeys == kMaxUnitsPerConnection);
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
@@ -155,25 +137,25 @@ void CopyInventoryToEntry(const ModuleInventory& inv, Bytes image) {
     setFixedText(image, entry::kAddress, entry::kAddressSize, inv.address);
     image[entry::kUnitCount] =
         static_cast<Byte>(static_cast<std::int8_t>(std::clamp(inv.unitCount, 0, kMaxUnitsPerConnection)));
-    std::copy(inv.nameField.begin(), inv.nameField.end(), image.begin() + entry::kName);
+    std::copy(inv.nameField.begin(), inv.nameField.end(), image.begin() + entry::kModuleName);
     for (int k = 0; k < kMaxUnitsPerConnection; ++k) {
         const auto& key = inv.keys[static_cast<std::size_t>(k)].bytes;
         std::copy(key.begin(), key.end(),
                   image.begin() + static_cast<long>(entry::kKeys + k * ConnectionKey::kSize));
     }
-    image[entry::kBroadcast] = inv.broadcast ? 1 : 0;
-    image[entry::kFirmware20100223] = inv.firmware20100223 ? 1 : 0;
+    image[entry::kBroadcastFlag] = inv.broadcast ? 1 : 0;
+    image[entry::kFirmwareFrom20100223] = inv.firmware20100223 ? 1 : 0;
     image[entry::kSdiOutput] = inv.sdiOutput ? 1 : 0;
-    image[entry::kVariantRule3] = inv.variantRule3;
-    image[entry::kVariantRule5] = inv.variantRule5;
+    image[entry::kVariantNamingRule3] = inv.variantRule3;
+    image[entry::kVariantNamingRule5] = inv.variantRule5;
     image[entry::kExtraBoard88] = inv.extraBoard88 ? 1 : 0;
-    image[entry::kNewestTopBit] = inv.newestFirmwareTopBit ? 1 : 0;
-    image[entry::kLetterCode] = inv.letterCode;
+    image[entry::kNewestFirmwareTopBit] = inv.newestFirmwareTopBit ? 1 : 0;
+    image[entry::kModelLetter] = inv.letterCode;
     setLe32(image, entry::kControllerFirmware, inv.controllerFirmware);
-    setLe16(image, entry::kCapability, inv.capabilityWord);
-    image[entry::kRouterKind] = inv.routerKind;
+    setLe16(image, entry::kCapabilityWord, inv.capabilityWord);
+    image[entry::kSystemFileByte3743] = inv.routerKind;
     image[entry::kType40Units] = static_cast<Byte>(std::clamp(inv.type40Units, 0, kMaxUnitsPerConnection));
-    image[entry::kOptionByte] = inv.optionByte;
+    image[entry::kSystemFileByte7666] = inv.optionByte;
 }
 
 ModuleInventory InventoryFromEntry(ConstBytes image) {
@@ -181,25 +163,25 @@ ModuleInventory InventoryFromEntry(ConstBytes image) {
     if (image.size() < kAddressEntrySize) return inv;
     inv.address = fixedText(image, entry::kAddress, entry::kAddressSize);
     inv.unitCount = std::clamp<int>(sle8(image, entry::kUnitCount), 0, kMaxUnitsPerConnection);
-    std::copy_n(image.begin() + entry::kName, inv.nameField.size(), inv.nameField.begin());
+    std::copy_n(image.begin() + entry::kModuleName, inv.nameField.size(), inv.nameField.begin());
     for (int k = 0; k < kMaxUnitsPerConnection; ++k) {
         auto& key = inv.keys[static_cast<std::size_t>(k)].bytes;
         std::copy_n(image.begin() + static_cast<long>(entry::kKeys + k * ConnectionKey::kSize), key.size(),
                     key.begin());
     }
-    inv.broadcast = image[entry::kBroadcast] != 0;
-    inv.firmware20100223 = image[entry::kFirmware20100223] != 0;
+    inv.broadcast = image[entry::kBroadcastFlag] != 0;
+    inv.firmware20100223 = image[entry::kFirmwareFrom20100223] != 0;
     inv.sdiOutput = image[entry::kSdiOutput] != 0;
-    inv.variantRule3 = image[entry::kVariantRule3];
-    inv.variantRule5 = image[entry::kVariantRule5];
+    inv.variantRule3 = image[entry::kVariantNamingRule3];
+    inv.variantRule5 = image[entry::kVariantNamingRule5];
     inv.extraBoard88 = image[entry::kExtraBoard88] != 0;
-    inv.newestFirmwareTopBit = image[entry::kNewestTopBit] != 0;
-    inv.letterCode = image[entry::kLetterCode];
+    inv.newestFirmwareTopBit = image[entry::kNewestFirmwareTopBit] != 0;
+    inv.letterCode = image[entry::kModelLetter];
     inv.controllerFirmware = le32(image, entry::kControllerFirmware);
-    inv.capabilityWord = le16(image, entry::kCapability);
-    inv.routerKind = image[entry::kRouterKind];
+    inv.capabilityWord = le16(image, entry::kCapabilityWord);
+    inv.routerKind = image[entry::kSystemFileByte3743];
     inv.type40Units = image[entry::kType40Units];
-    inv.optionByte = image[entry::kOptionByte];
+    inv.optionByte = image[entry::kSystemFileByte7666];
     return inv;
 }
 
