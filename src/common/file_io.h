@@ -1,0 +1,31 @@
+#pragma once
+// Reading a whole local file (settings, mirror files, lists, pictures) with a size bound.
+//
+// Files on the PC come from earlier runs, from other tools or from the operator; none of them
+// may make the program allocate without bound. The writing side is WriteFileAtomically
+// (common/paths.h).
+
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+#include "common/bytes.h"
+
+namespace tessaly {
+
+enum class FileReadStatus {
+    Ok,        // the whole file is in `bytes`
+    Missing,   // no such file, or not a regular file
+    TooLarge,  // the file holds more than the bound; `bytes` holds its first `maxBytes`
+    Failed,    // the file exists but could not be read; `bytes` is empty
+};
+
+struct FileRead {
+    FileReadStatus status = FileReadStatus::Missing;
+    std::vector<Byte> bytes;
+    bool ok() const { return status == FileReadStatus::Ok; }
+};
+
+FileRead ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes);
+
+}  // namespace tessaly
