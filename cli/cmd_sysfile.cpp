@@ -14,7 +14,7 @@
 
 #include "cli/cli_args.h"
 #include "link/link.h"
-#include "settings/system_file.h"
+#include "settings/system_file_transfer.h"
 
 namespace tessaly::cli {
 namespace {

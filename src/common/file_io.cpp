@@ -5,13 +5,13 @@
 
 namespace tessaly {
 
-FileRead ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes) {
-    FileRead result;
+LocalFileRead ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes) {
+    LocalFileRead result;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return result;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        result.status = FileReadStatus::Failed;
+        result.status = LocalFileStatus::Failed;
         return result;
     }
     // Read one byte past the bound: the size on disk may change between a stat and the read,
@@ -26,7 +26,7 @@ FileRead ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes) 
         got += static_cast<std::size_t>(in.gcount());
         if (in.bad()) {
             result.bytes.clear();
-            result.status = FileReadStatus::Failed;
+            result.status = LocalFileStatus::Failed;
             return result;
         }
         if (in.eof()) break;
@@ -34,10 +34,10 @@ FileRead ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes) 
     result.bytes.resize(got);
     if (got > maxBytes) {
         result.bytes.resize(maxBytes);
-        result.status = FileReadStatus::TooLarge;
+        result.status = LocalFileStatus::TooLarge;
         return result;
     }
-    result.status = FileReadStatus::Ok;
+    result.status = LocalFileStatus::Ok;
     return result;
 }
 

@@ -13,19 +13,19 @@
 
 namespace tessaly {
 
-enum class FileReadStatus {
+enum class LocalFileStatus {
     Ok,        // the whole file is in `bytes`
     Missing,   // no such file, or not a regular file
     TooLarge,  // the file holds more than the bound; `bytes` holds its first `maxBytes`
     Failed,    // the file exists but could not be read; `bytes` is empty
 };
 
-struct FileRead {
-    FileReadStatus status = FileReadStatus::Missing;
+struct LocalFileRead {
+    LocalFileStatus status = LocalFileStatus::Missing;
     std::vector<Byte> bytes;
-    bool ok() const { return status == FileReadStatus::Ok; }
+    bool ok() const { return status == LocalFileStatus::Ok; }
 };
 
-FileRead ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes);
+LocalFileRead ReadFileBytes(const std::filesystem::path& file, std::size_t maxBytes);
 
 }  // namespace tessaly

@@ -103,13 +103,13 @@ void takeControllerFile(Link& link, const ConnectionKey& controller, ModuleInven
     const ConstBytes read = ConstBytes(file).first(static_cast<std::size_t>(std::max(got, 0)));
 
     record.nameField.fill(0);
-    const ConstBytes name = availablePart(read, controllerfile::kModelText, controllerfile::kModelTextSize);
+    const ConstBytes name = availablePart(read, system_file::kModelText, system_file::kModelTextSize);
     std::copy(name.begin(), name.end(), record.nameField.begin());
 
     ByteReader r(read);
-    record.routerKind = r.seek(controllerfile::kRouterKind) ? r.u8().value_or(0) : 0;
+    record.routerKind = r.seek(system_file::kRouterKind) ? r.u8().value_or(0) : 0;
     ByteReader r2(read);
-    record.optionByte = r2.seek(controllerfile::kOptionByte)
+    record.optionByte = r2.seek(system_file::kOptionByte)
                             ? static_cast<Byte>(r2.u8().value_or(0) & ~controllerfile::kOptionByteDropped)
                             : 0;
 }
@@ -153,9 +153,9 @@ void CopyInventoryToEntry(const ModuleInventory& inv, Bytes image) {
     image[entry::kModelLetter] = inv.letterCode;
     setLe32(image, entry::kControllerFirmware, inv.controllerFirmware);
     setLe16(image, entry::kCapabilityWord, inv.capabilityWord);
-    image[entry::kSystemFileByte3743] = inv.routerKind;
+    image[entry::kRouterKind] = inv.routerKind;
     image[entry::kType40Units] = static_cast<Byte>(std::clamp(inv.type40Units, 0, kMaxUnitsPerConnection));
-    image[entry::kSystemFileByte7666] = inv.optionByte;
+    image[entry::kOptionByte] = inv.optionByte;
 }
 
 ModuleInventory InventoryFromEntry(ConstBytes image) {
@@ -179,9 +179,9 @@ ModuleInventory InventoryFromEntry(ConstBytes image) {
     inv.letterCode = image[entry::kModelLetter];
     inv.controllerFirmware = le32(image, entry::kControllerFirmware);
     inv.capabilityWord = le16(image, entry::kCapabilityWord);
-    inv.routerKind = image[entry::kSystemFileByte3743];
+    inv.routerKind = image[entry::kRouterKind];
     inv.type40Units = image[entry::kType40Units];
-    inv.optionByte = image[entry::kSystemFileByte7666];
+    inv.optionByte = image[entry::kOptionByte];
     return inv;
 }
 

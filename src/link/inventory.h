@@ -30,6 +30,7 @@
 
 #include "common/bytes.h"
 #include "common/connection_key.h"
+#include "common/system_file_offsets.h"
 #include "common/paths.h"
 #include "common/record_sizes.h"
 #include "link/link.h"
@@ -90,15 +91,12 @@ inline constexpr std::size_t kFieldSpan = 8;  // a field in date form uses bytes
 inline constexpr std::uint32_t kDfpNewFlag = 0x80000000u;
 }  // namespace unitversion
 
-// The bytes of the controller's "_G_L_O_B_A_L_.sys" the inventory takes. They are read here by
-// offset because the device link sits below the system file's own record code.
+// The controller's "_G_L_O_B_A_L_.sys" as the inventory reads it: the model text, the router
+// kind (copied as it is) and the option byte (copied with bit 2 cleared), at the offsets the
+// system file names (common/system_file_offsets.h).
 namespace controllerfile {
 inline constexpr std::string_view kName = "_G_L_O_B_A_L_.sys";
 inline constexpr std::size_t kReadMaximum = 102400;
-inline constexpr std::size_t kModelText = 1020;  // 64 bytes: the model text, the module name field
-inline constexpr std::size_t kModelTextSize = 64;
-inline constexpr std::size_t kRouterKind = 3743;  // u8, copied as it is
-inline constexpr std::size_t kOptionByte = 7666;  // u8, copied with bit 2 cleared
 inline constexpr Byte kOptionByteDropped = 0x04;
 }  // namespace controllerfile
 
@@ -125,7 +123,7 @@ inline constexpr std::string_view kBroadcastExemptModel = "Quorra RB";
 struct ModuleInventory {
     std::string address;                                           // dotted IPv4 text
     int unitCount = 0;                                             // 0 when no inventory was read; 0 to 8
-    std::array<Byte, controllerfile::kModelTextSize> nameField{};  // the model text, as read
+    std::array<Byte, system_file::kModelTextSize> nameField{};  // the model text, as read
     std::array<ConnectionKey, kMaxUnitsPerConnection> keys{};      // first unit first
     bool broadcast = false;         // the controller stores layouts on behalf of all units
     bool firmware20100223 = false;  // controller firmware dated 2010-02-23 or later

@@ -53,9 +53,9 @@ inline constexpr std::size_t kNewestFirmwareTopBit = 275;  // 1: newest board fi
 inline constexpr std::size_t kModelLetter = 276;           // model letter code of naming rule 7
 inline constexpr std::size_t kControllerFirmware = 277;    // u32, a date as hex digits (0x20100223)
 inline constexpr std::size_t kCapabilityWord = 281;        // u16, the model capability word
-inline constexpr std::size_t kSystemFileByte3743 = 283;    // copied from the controller's system file
+inline constexpr std::size_t kRouterKind = 283;            // the controller's system file router kind, copied
 inline constexpr std::size_t kType40Units = 284;           // during the search: units of type 0x40
-inline constexpr std::size_t kSystemFileByte7666 = 285;    // copied, with bit 2 cleared
+inline constexpr std::size_t kOptionByte = 285;            // the controller's system file option byte, bit 2 cleared
 inline constexpr std::size_t kReserved = 286;              // u32, 0
 static_assert(kReserved + 4 == kSize);
 static_assert(kKeys + kMaxKeys * kKeySize == kBroadcastFlag);

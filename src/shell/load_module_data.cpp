@@ -9,7 +9,7 @@
 #include "common/paths.h"
 #include "link/flash_save.h"
 #include "link/inventory.h"
-#include "settings/system_file.h"
+#include "settings/system_file_transfer.h"
 #include "shell/module_search.h"
 #include "shell/startup.h"
 #include "theme/eod_file.h"

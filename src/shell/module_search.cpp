@@ -20,7 +20,7 @@
 #include "common/byte_reader.h"
 #include "link/file_transfer.h"
 #include "link/layout_record.h"
-#include "settings/system_file.h"
+#include "settings/system_file_transfer.h"
 
 namespace tessaly {
 

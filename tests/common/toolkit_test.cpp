@@ -76,26 +76,26 @@ protected:
 
 TEST_F(ReadFileBytesTest, ReadsWithinTheBoundAndTellsWhatWentWrong) {
     const auto file = write("list.ini", "abcdef");
-    const FileRead whole = ReadFileBytes(file, 6);
-    EXPECT_EQ(whole.status, FileReadStatus::Ok);
+    const LocalFileRead whole = ReadFileBytes(file, 6);
+    EXPECT_EQ(whole.status, LocalFileStatus::Ok);
     EXPECT_EQ(std::string(whole.bytes.begin(), whole.bytes.end()), "abcdef");
 
-    const FileRead cut = ReadFileBytes(file, 4);
-    EXPECT_EQ(cut.status, FileReadStatus::TooLarge);
+    const LocalFileRead cut = ReadFileBytes(file, 4);
+    EXPECT_EQ(cut.status, LocalFileStatus::TooLarge);
     EXPECT_EQ(std::string(cut.bytes.begin(), cut.bytes.end()), "abcd");
 
-    EXPECT_EQ(ReadFileBytes(dir.path() / "absent", 10).status, FileReadStatus::Missing);
-    EXPECT_EQ(ReadFileBytes(dir.path(), 10).status, FileReadStatus::Missing);  // a folder is no file
+    EXPECT_EQ(ReadFileBytes(dir.path() / "absent", 10).status, LocalFileStatus::Missing);
+    EXPECT_EQ(ReadFileBytes(dir.path(), 10).status, LocalFileStatus::Missing);  // a folder is no file
 
-    const FileRead empty = ReadFileBytes(write("empty", ""), 10);
-    EXPECT_EQ(empty.status, FileReadStatus::Ok);
+    const LocalFileRead empty = ReadFileBytes(write("empty", ""), 10);
+    EXPECT_EQ(empty.status, LocalFileStatus::Ok);
     EXPECT_TRUE(empty.bytes.empty());
 }
 
 TEST_F(ReadFileBytesTest, LargeFileReadsWhole) {
     std::string content(200 * 1024 + 7, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
-    const FileRead r = ReadFileBytes(write("big.omp", content), content.size());
+    const LocalFileRead r = ReadFileBytes(write("big.omp", content), content.size());
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), content);
 }

@@ -48,7 +48,7 @@ ModuleAddressEntry inventoriedEntry(const std::string& address, int slot) {
     setLe8(e.bytes(), ae::kBroadcastFlag, 1);
     setLe32(e.bytes(), ae::kControllerFirmware, 0x20100223);
     setLe16(e.bytes(), ae::kCapabilityWord, 0xBEEF);
-    setLe8(e.bytes(), ae::kSystemFileByte7666, 0xFB);
+    setLe8(e.bytes(), ae::kOptionByte, 0xFB);
     return e;
 }
 

@@ -11,7 +11,7 @@
 #include "link/file_transfer.h"
 #include "link/link.h"
 #include "link/loopback_peer.h"
-#include "settings/system_file.h"
+#include "settings/system_file_transfer.h"
 #include "sim/frame.h"
 #include "sim/virtual_module.h"
 #include "support/loopback_module.h"
