@@ -29,32 +29,13 @@
 namespace tessaly::cli {
 namespace {
 
-// Entries of a store's listing: 90 bytes each, a non-zero first word marks a used entry (the
-// list ends at the first unused one), the slot number at 4, the name from 14.
-constexpr std::size_t kEntrySize = 90;
-constexpr std::size_t kEntrySlot = 4;
-constexpr std::size_t kEntryName = 14;
-constexpr int kMaxEntries = 50;
-
 int usage(const std::string& why) {
     std::cerr << why << "\n(see tessaly-cli files --help)\n";
     return kExitUsage;
 }
 
 void printListing(ConstBytes listing) {
-    for (int i = 0; i < kMaxEntries; ++i) {
-        ByteReader r(listing);
-        if (!r.seek(static_cast<std::size_t>(i) * kEntrySize)) return;
-        const auto entry = r.bytes(kEntrySize);
-        if (!entry) return;
-        ByteReader e(*entry);
-        const auto used = e.u32();
-        const auto slot = e.u16();
-        e.seek(kEntryName);
-        const auto name = e.text(kEntrySize - kEntryName);
-        if (!used || *used == 0 || !slot || !name) return;
-        std::cout << *slot << '\t' << *name << '\n';
-    }
+    for (const ModuleFileEntry& entry : ParseFileListing(listing)) std::cout << entry.slot << '\t' << entry.name << '\n';
 }
 
 std::optional<std::vector<Byte>> readLocal(const std::string& path) {

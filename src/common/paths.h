@@ -18,6 +18,21 @@ inline constexpr std::string_view kDefaultFolder = "default";
 inline constexpr std::string_view kOfflineFolder = "offline";
 inline constexpr std::string_view kOnlineFolder = "a_online";
 
+// Files the program keeps in a unit's mirror folder (and, the first three, on the module).
+// The layout the module shows now: the one record a verified read writes back when widened.
+inline constexpr std::string_view kLatestLayoutFileName = "_L_A_T_E_S_T_";
+// The display's last layout, restored at start.
+inline constexpr std::string_view kLastLayoutFileName = "LAST_LAYOUT.pt";
+// The layout before a window went full screen.
+inline constexpr std::string_view kBeforeFullFileName = "B_E_F_O_R_E_F_U_L_L.tmp";
+// Theme data of the unit; kept when a unit's mirror folder is cleared before its layouts are
+// retrieved.
+inline constexpr std::string_view kOsdDataBaseFileName = "OSD_DataBase.sys";
+// The connection's information blocks as the inventory last read them.
+inline constexpr std::string_view kModuleInfoFileName = "z_ModuleINFO_IO.dat";
+// Mirror folders of units begin with this; the mode copy takes every folder that does.
+inline constexpr std::string_view kUnitFolderPrefix = "SM_";
+
 // Where a module's files are mirrored: the working folder and the mode folder name
 // ("a_online" or "offline"; empty puts the module folders directly below "eModuleSave").
 struct MirrorLocation {

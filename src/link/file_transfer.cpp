@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/byte_reader.h"
 #include "link/layout_record.h"
 
 namespace tessaly {
@@ -171,6 +172,30 @@ int FileTransfer::Read_Verified_File(std::string_view moduleFileName, std::strin
     std::filesystem::create_directories(target.parent_path(), ec);
     if (!WriteFileAtomically(target, record.data(), record.size())) return 0;
     return n;
+}
+
+std::vector<ModuleFileEntry> ParseFileListing(ConstBytes listing) {
+    constexpr std::size_t kEntrySize = 90;
+    constexpr std::size_t kEntrySlot = 4;
+    constexpr std::size_t kEntryName = 14;
+    constexpr int kMaxEntries = 50;
+    std::vector<ModuleFileEntry> entries;
+    for (int i = 0; i < kMaxEntries; ++i) {
+        ByteReader r(listing);
+        if (!r.seek(static_cast<std::size_t>(i) * kEntrySize)) break;
+        const auto entry = r.bytes(kEntrySize);
+        if (!entry) break;
+        ByteReader e(*entry);
+        const auto used = e.u32();
+        if (!used || *used == 0) break;
+        e.seek(kEntrySlot);
+        const auto slot = e.u16();
+        e.seek(kEntryName);
+        const auto name = e.text(kEntrySize - kEntryName);
+        if (!slot || !name) break;
+        entries.push_back(ModuleFileEntry{*slot, *name});
+    }
+    return entries;
 }
 
 }  // namespace tessaly

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,8 +35,6 @@ inline constexpr std::size_t kFileListingSize = 4500;
 // The largest file whose length the module's 16-bit reply value can state, and the largest
 // image a single store request can carry.
 inline constexpr std::size_t kLargestModuleFile = 0xFFFF;
-// The layout the module shows now; the one record a verified read writes back when widened.
-inline constexpr std::string_view kLatestLayoutFileName = "_L_A_T_E_S_T_";
 // Read_Verified_File's result for a record whose checksum failed.
 inline constexpr int kVerifiedReadChecksumError = 0xFFFF;
 
@@ -71,6 +70,18 @@ int Delete_File(Link& link, const ConnectionKey& key, std::string_view fileName,
 // received (0 when no reply came). The listing's entries are interpreted by the preset code.
 int List_Files(Link& link, const ConnectionKey& key, Bytes destination, int* replyOut = nullptr,
                int selector = kSelectUnit);
+
+// One used entry of a store's listing.
+struct ModuleFileEntry {
+    std::uint16_t slot = 0;  // the preset slot number the module keeps with the file
+    std::string name;        // OEM code page, as the module spells it; may be empty
+    friend bool operator==(const ModuleFileEntry&, const ModuleFileEntry&) = default;
+};
+
+// The entries of a listing List_Files read: 90 bytes each, at most 50; a non-zero first word
+// marks a used entry and the list ends at the first unused one (or at an entry the listing
+// holds only part of); the slot number at byte 4, the name from byte 14, NUL-terminated.
+std::vector<ModuleFileEntry> ParseFileListing(ConstBytes listing);
 
 // The file reads that go through the shared file buffer (786432 bytes, owned here; the system
 // file readers reuse it through fileBuffer()).

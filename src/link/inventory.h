@@ -116,7 +116,6 @@ inline constexpr Byte kKeyFirmwareNarrow = 8;
 inline constexpr Byte kExtraBoardOn = 4;
 inline constexpr Byte kExtraBoardOff = 0;
 
-inline constexpr std::string_view kModuleInfoFileName = "z_ModuleINFO_IO.dat";
 inline constexpr std::string_view kBroadcastExemptModel = "Quorra RB";
 
 // The inventory fields of one address-list entry (the entry of the connection's slot).

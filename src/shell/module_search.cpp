@@ -159,27 +159,6 @@ int CancellableConnect(Link& link, int slot, std::string_view address, std::stop
     return link.Connect_Module(slot, address);
 }
 
-std::vector<std::string> FileListNames(ConstBytes listing) {
-    constexpr std::size_t kEntrySize = 90;
-    constexpr std::size_t kEntryName = 14;
-    constexpr int kMaxEntries = 50;
-    std::vector<std::string> names;
-    for (int i = 0; i < kMaxEntries; ++i) {
-        ByteReader r(listing);
-        if (!r.seek(static_cast<std::size_t>(i) * kEntrySize)) break;
-        const auto entry = r.bytes(kEntrySize);
-        if (!entry) break;
-        ByteReader e(*entry);
-        const auto used = e.u32();
-        if (!used || *used == 0) break;
-        e.seek(kEntryName);
-        const auto name = e.text(kEntrySize - kEntryName);
-        if (!name) break;
-        if (!name->empty()) names.push_back(*name);
-    }
-    return names;
-}
-
 bool IsPresetFileName(std::string_view name) {
     const std::string ext = Extension(name);
     return ext == ".all" || StartsWith(ext, ".pt");
@@ -250,7 +229,9 @@ RetrieveReport RetrieveLatestLayouts(Program& program, Operator& op, const Retri
             transfer.Read_Verified_File(kBeforeFullFileName, kBeforeFullFileName, key, once, blank.span(), name,
                                         mirror, op);
             if (!settings.presets) continue;
-            for (const std::string& file : FileListNames(ConstBytes(listing).first(static_cast<std::size_t>(listed)))) {
+            for (const ModuleFileEntry& listed_entry :
+                 ParseFileListing(ConstBytes(listing).first(static_cast<std::size_t>(listed)))) {
+                const std::string& file = listed_entry.name;
                 if (!IsPresetFileName(file)) continue;
                 op.progressText(formatText(std::string(kRetrievePresetFormat).c_str(), name.c_str(), file.c_str()));
                 int tries = 0;

@@ -70,12 +70,6 @@ inline constexpr std::string_view kControlFalseText = "Control false ! Quit Prog
 inline constexpr std::string_view kSaveAddressQuestion = " Save IP Address to \n\n  \"QX_MvIP_ADDRESS.ini\"  ?";
 inline constexpr std::string_view kSaveAddressCaption = "SAVE";
 
-inline constexpr std::string_view kLastLayoutFileName = "LAST_LAYOUT.pt";
-inline constexpr std::string_view kBeforeFullFileName = "B_E_F_O_R_E_F_U_L_L.tmp";
-// Kept when a unit's mirror folder is cleared before its layouts are retrieved.
-inline constexpr std::string_view kOsdDataBaseFileName = "OSD_DataBase.sys";
-// Mirror folders of units begin with this; the mode copy takes every folder that does.
-inline constexpr std::string_view kUnitFolderPrefix = "SM_";
 
 // The stop flag: the index of the entry being connected while the sequence runs; this value
 // asks the sequence (or discovery) to stop.
@@ -217,9 +211,6 @@ RetrieveReport RetrieveLatestLayouts(Program& program, Operator& op, const Retri
 // are there when the displays are formed). Returns the number of records.
 int BuildModuleTableFromList(Program& program);
 
-// Names of the files of a unit's file list (List_Files): entries of 90 bytes, at most 50,
-// ending at the first entry whose first word is 0; the name from byte 14, NUL-terminated.
-std::vector<std::string> FileListNames(ConstBytes listing);
 // ".all", or an extension that begins with ".pt" (".pt", ".pt1", ...).
 bool IsPresetFileName(std::string_view name);
 

@@ -430,5 +430,23 @@ TEST_F(FileTransferTest, VerifiedReadThatCannotWriteTheLocalCopyFails) {
               0);
 }
 
+TEST(ModuleFileListing, EntriesKeepTheirSlotAndEndAtTheFirstUnusedOrCutEntry) {
+    std::vector<Byte> listing(kFileListingSize);
+    const std::vector<ModuleFileEntry> entries = {{0, "_L_A_T_E_S_T_"}, {1, "Show.pt1"},  {12, "Show.pt12"},
+                                                  {30, "All.all"},      {0, "B_E_F_O_R_E_F_U_L_L.tmp"},
+                                                  {0x1234, ""}};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        setLe32(listing, i * 90, 1);
+        setLe16(listing, i * 90 + 4, entries[i].slot);
+        setFixedText(listing, i * 90 + 14, 76, entries[i].name);
+    }
+    setFixedText(listing, (entries.size() + 1) * 90 + 14, 76, "after.pt1");  // behind an unused entry
+    setLe32(listing, (entries.size() + 1) * 90, 1);
+    EXPECT_EQ(ParseFileListing(listing), entries);
+    // A listing cut inside its second entry holds one whole entry.
+    EXPECT_EQ(ParseFileListing(ConstBytes(listing).first(150)), (std::vector<ModuleFileEntry>{{0, "_L_A_T_E_S_T_"}}));
+    EXPECT_TRUE(ParseFileListing({}).empty());
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -555,18 +555,9 @@ TEST_F(ModuleSearchFixture, RemovingAnEntryOnlineClosesTheConnectionsThatNoLonge
     EXPECT_TRUE(search->controls().okEnabled);
 }
 
-TEST(ModuleFileList, NamesEndAtTheFirstUnusedEntryAndPresetsAreTheirExtensions) {
-    std::vector<Byte> listing(4500);
+TEST(ModuleFileList, PresetsAreTheirExtensions) {
     const std::vector<std::string> names = {"_L_A_T_E_S_T_", "Show.pt1", "Show.pt12", "All.all",
                                             "B_E_F_O_R_E_F_U_L_L.tmp", "Old.ptx"};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        setLe32(listing, i * 90, 1);
-        setFixedText(listing, i * 90 + 14, 76, names[i]);
-    }
-    setFixedText(listing, names.size() * 90 + 14 + 90, 76, "after.pt1");  // behind an unused entry
-    EXPECT_EQ(FileListNames(listing), names);
-    EXPECT_EQ(FileListNames(ConstBytes(listing).first(150)), std::vector<std::string>{"_L_A_T_E_S_T_"});
-
     std::vector<std::string> presets;
     for (const std::string& n : names)
         if (IsPresetFileName(n)) presets.push_back(n);
