@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/file_io.h"
+
 namespace tessaly {
 
 namespace lr = layout_record;
@@ -84,6 +86,16 @@ RecordForm ConvertLayoutRecord(ConstBytes source, std::span<Byte, lr::kSize> tar
 
     SealLayoutRecord(target);
     return complete ? RecordForm::Complete : RecordForm::Widened;
+}
+
+std::optional<std::array<Byte, kModuleLayoutImageSize>> LoadLocalLayoutImage(const std::filesystem::path& file) {
+    const LocalFileRead read = ReadFileBytes(file, layout_record::kSize);
+    if (!read.ok() || read.bytes.size() != layout_record::kSize) return std::nullopt;
+    if (le16(read.bytes, layout_record::kLength) != layout_record::kSize) return std::nullopt;
+    std::array<Byte, kModuleLayoutImageSize> image{};
+    std::copy_n(read.bytes.begin() + static_cast<std::ptrdiff_t>(layout_record::kModuleBlock), image.size(),
+                image.begin());
+    return image;
 }
 
 }  // namespace tessaly

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <span>
 
 #include "common/bytes.h"
@@ -91,5 +93,10 @@ enum class RecordForm {
 // what it has, and the target keeps its default bytes for the rest (a missing block length
 // counts as 0, so such a source is reported widened).
 RecordForm ConvertLayoutRecord(ConstBytes source, std::span<Byte, layout_record::kSize> target);
+
+// The layout image of a whole local layout record ("LAST_LAYOUT.pt", a preset file): nothing
+// when the file is missing, cannot be read, or is not exactly one record long with that length
+// in its header.
+std::optional<std::array<Byte, kModuleLayoutImageSize>> LoadLocalLayoutImage(const std::filesystem::path& file);
 
 }  // namespace tessaly

@@ -132,22 +132,6 @@ void ClearUnitFolder(const fs::path& folder) {
     }
 }
 
-// The image of a whole local layout record; nothing when the file is missing or not a record.
-std::optional<ModuleLayoutImage> LoadLocalLayoutImage(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::vector<Byte> bytes(std::istreambuf_iterator<char>(in), {});
-    ByteReader r(bytes);
-    const auto length = r.u16();
-    if (!length || *length != layout_record::kSize || bytes.size() != layout_record::kSize) return std::nullopt;
-    r.seek(layout_record::kModuleBlock);
-    const auto image = r.bytes(kModuleLayoutImageSize);
-    if (!image) return std::nullopt;
-    ModuleLayoutImage out;
-    std::copy(image->begin(), image->end(), out.bytes.begin());
-    return out;
-}
-
 }  // namespace
 
 // --- Free functions -----------------------------------------------------------------------------
@@ -261,7 +245,7 @@ int BuildModuleTableFromList(Program& program) {
             const fs::path folder = ModuleFilePath(mirror, module->key);
             std::error_code ec;
             fs::create_directories(folder, ec);
-            if (auto image = LoadLocalLayoutImage(folder / kLastLayoutFileName)) module->image = *image;
+            if (auto image = LoadLocalLayoutImage(folder / kLastLayoutFileName)) module->image.bytes = *image;
             if (!program.modules.add(std::move(module))) return program.modules.count();
         }
     }

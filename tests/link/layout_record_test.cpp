@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "link/loopback_peer.h"
+#include "support/temp_dir.h"
 
 namespace tessaly {
 namespace {
@@ -190,6 +192,39 @@ TEST(RecordConversion, TruncatedSourceIsNeverReadPastItsEnd) {
         EXPECT_TRUE(same(range(t, lr::kWindowBlocks + w0, 4 * 476 - w0), range(kCurrentImage, 5816 + w0, 4 * 476 - w0)))
             << cut;
     }
+}
+
+TEST(LocalLayoutRecord, OnlyAWholeRecordGivesItsImage) {
+    testing::TempDir dir;
+    std::vector<Byte> record(layout_record::kSize);
+    setLe16(record, layout_record::kLength, static_cast<std::uint16_t>(layout_record::kSize));
+    for (std::size_t i = layout_record::kModuleBlock; i < record.size(); ++i) record[i] = static_cast<Byte>(i * 13);
+    const auto write = [&](const char* name, ConstBytes bytes) {
+        const auto path = dir.path() / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+
+    const auto image = LoadLocalLayoutImage(write("LAST_LAYOUT.pt", record));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_TRUE(std::equal(image->begin(), image->end(), record.begin() + layout_record::kModuleBlock));
+
+    std::vector<Byte> wrongLength = record;
+    setLe16(wrongLength, layout_record::kLength, 7720);
+    std::vector<Byte> longer = record;
+    longer.push_back(0);
+    const struct {
+        const char* name;
+        ConstBytes bytes;
+    } damaged[] = {
+        {"cut.pt", ConstBytes(record).first(record.size() - 1)},
+        {"empty.pt", {}},
+        {"length.pt", wrongLength},
+        {"longer.pt", longer},
+    };
+    for (const auto& d : damaged) EXPECT_FALSE(LoadLocalLayoutImage(write(d.name, d.bytes)).has_value()) << d.name;
+    EXPECT_FALSE(LoadLocalLayoutImage(dir.path() / "absent.pt").has_value());
 }
 
 }  // namespace
