@@ -1,54 +1,19 @@
 #include "link/inventory.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 #include <thread>
 
 #include "common/byte_reader.h"
+#include "common/text_format.h"
 #include "link/file_transfer.h"
 #include "link/module_address_list.h"
 
 namespace tessaly {
 
 namespace {
-
-// The address-list entry layout is the address list's own (link/module_address_list.h).
-namespace entry = addressentry;
-static_assert(entry::kMaxKeys == kMaxUnitsPerConnection);
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    std::array<char, 256> buf{};
-    va_list args;
-    va_start(args, fmt);
-    const int n = std::vsnprintf(buf.data(), buf.size(), fmt, args);
-    va_end(args);
-    if (n < 0) return {};
-    return std::string(buf.data(), std::min<std::size_t>(static_cast<std::size_t>(n), buf.size() - 1));
-}
-
-// One character as UTF-8 (the letter of naming rule 7 may lie above ASCII).
-std::string utf8(std::uint32_t codePoint) {
-    std::string s;
-    if (codePoint < 0x80) {
-        s.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        s.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    return s;
-}
-
-bool isAsciiDigit(Byte b) {
-    return b >= '0' && b <= '9';
-}
 
 // The part of [offset, offset + size) that lies inside data (empty when none does).
 ConstBytes availablePart(ConstBytes data, std::size_t offset, std::size_t size) {
@@ -122,225 +87,10 @@ void notReady(Link& link, int slot, ModuleInventory& record, InventoryReport& re
 
 }  // namespace
 
-// --- Record -----------------------------------------------------------------------------------
-
-std::string ModuleInventory::modelText() const {
-    return fixedText(nameField, 0, nameField.size());
-}
-
-void ModuleInventory::setModelText(std::string_view text) {
-    setFixedText(nameField, 0, nameField.size(), text);
-}
-
-void CopyInventoryToEntry(const ModuleInventory& inv, Bytes image) {
-    if (image.size() < kAddressEntrySize) return;
-    setFixedText(image, entry::kAddress, entry::kAddressSize, inv.address);
-    image[entry::kUnitCount] =
-        static_cast<Byte>(static_cast<std::int8_t>(std::clamp(inv.unitCount, 0, kMaxUnitsPerConnection)));
-    std::copy(inv.nameField.begin(), inv.nameField.end(), image.begin() + entry::kModuleName);
-    for (int k = 0; k < kMaxUnitsPerConnection; ++k) {
-        const auto& key = inv.keys[static_cast<std::size_t>(k)].bytes;
-        std::copy(key.begin(), key.end(),
-                  image.begin() + static_cast<long>(entry::kKeys + k * ConnectionKey::kSize));
-    }
-    image[entry::kBroadcastFlag] = inv.broadcast ? 1 : 0;
-    image[entry::kFirmwareFrom20100223] = inv.firmware20100223 ? 1 : 0;
-    image[entry::kSdiOutput] = inv.sdiOutput ? 1 : 0;
-    image[entry::kVariantNamingRule3] = inv.variantRule3;
-    image[entry::kVariantNamingRule5] = inv.variantRule5;
-    image[entry::kExtraBoard88] = inv.extraBoard88 ? 1 : 0;
-    image[entry::kNewestFirmwareTopBit] = inv.newestFirmwareTopBit ? 1 : 0;
-    image[entry::kModelLetter] = inv.letterCode;
-    setLe32(image, entry::kControllerFirmware, inv.controllerFirmware);
-    setLe16(image, entry::kCapabilityWord, inv.capabilityWord);
-    image[entry::kRouterKind] = inv.routerKind;
-    image[entry::kType40Units] = static_cast<Byte>(std::clamp(inv.type40Units, 0, kMaxUnitsPerConnection));
-    image[entry::kOptionByte] = inv.optionByte;
-}
-
-ModuleInventory InventoryFromEntry(ConstBytes image) {
-    ModuleInventory inv;
-    if (image.size() < kAddressEntrySize) return inv;
-    inv.address = fixedText(image, entry::kAddress, entry::kAddressSize);
-    inv.unitCount = std::clamp<int>(sle8(image, entry::kUnitCount), 0, kMaxUnitsPerConnection);
-    std::copy_n(image.begin() + entry::kModuleName, inv.nameField.size(), inv.nameField.begin());
-    for (int k = 0; k < kMaxUnitsPerConnection; ++k) {
-        auto& key = inv.keys[static_cast<std::size_t>(k)].bytes;
-        std::copy_n(image.begin() + static_cast<long>(entry::kKeys + k * ConnectionKey::kSize), key.size(),
-                    key.begin());
-    }
-    inv.broadcast = image[entry::kBroadcastFlag] != 0;
-    inv.firmware20100223 = image[entry::kFirmwareFrom20100223] != 0;
-    inv.sdiOutput = image[entry::kSdiOutput] != 0;
-    inv.variantRule3 = image[entry::kVariantNamingRule3];
-    inv.variantRule5 = image[entry::kVariantNamingRule5];
-    inv.extraBoard88 = image[entry::kExtraBoard88] != 0;
-    inv.newestFirmwareTopBit = image[entry::kNewestFirmwareTopBit] != 0;
-    inv.letterCode = image[entry::kModelLetter];
-    inv.controllerFirmware = le32(image, entry::kControllerFirmware);
-    inv.capabilityWord = le16(image, entry::kCapabilityWord);
-    inv.routerKind = image[entry::kRouterKind];
-    inv.type40Units = image[entry::kType40Units];
-    inv.optionByte = image[entry::kOptionByte];
-    return inv;
-}
-
-void ModuleInformationArea::clear() {
-    for (Block& b : blocks_) b.fill(0);
-}
-
-void ModuleInformationArea::store(int slot, ConstBytes block) {
-    if (slot < 0 || slot >= kConnectionSlots || block.size() != moduleinfo::kSize) return;
-    std::copy(block.begin(), block.end(), blocks_[static_cast<std::size_t>(slot)].begin());
-}
-
-ConstBytes ModuleInformationArea::block(int slot) const {
-    static const Block kNone{};
-    if (slot < 0 || slot >= kConnectionSlots) return kNone;
-    return blocks_[static_cast<std::size_t>(slot)];
-}
-
-// --- Decoding ---------------------------------------------------------------------------------
-
-int InformationBlock::usableUnitCount() const {
-    if (countNotValid()) return 0;
-    return std::min<int>(rawUnitCount, kMaxUnitsPerConnection);
-}
-
-std::optional<InformationBlock> ParseInformationBlock(ConstBytes block) {
-    ByteReader r(block);
-    InformationBlock info;
-    r.seek(moduleinfo::kFirmware);
-    const auto firmware = r.u32();
-    r.seek(moduleinfo::kUnitCount);
-    const auto count = r.u8();
-    const auto positions = r.bytes(kUnitPositions);
-    if (!firmware || !count || !positions) return std::nullopt;
-    info.firmware = *firmware;
-    info.rawUnitCount = *count;
-    std::copy(positions->begin(), positions->end(), info.positions.begin());
-    return info;
-}
-
-std::uint16_t CapabilityFromIdentity(ConstBytes block) {
-    ByteReader r(block);
-    const auto check = r.u32();
-    const auto complement = r.u32();
-    r.seek(identityblock::kCapability);
-    const auto word = r.u16();
-    if (!check || !complement || !word) return 0;
-    if (*check != static_cast<std::uint32_t>(~*complement)) return 0;
-    if (*word == identityblock::kCapabilityInvalid) return 0;
-    return *word;
-}
-
-std::optional<std::uint32_t> DecodeVersionField(ConstBytes block, std::size_t offset) {
-    ByteReader r(block);
-    if (!r.seek(offset)) return std::nullopt;
-    const auto field = r.bytes(unitversion::kFieldSpan);
-    if (!field) return std::nullopt;
-    const ConstBytes f = *field;
-    if (isAsciiDigit(f[3]) && isAsciiDigit(f[2])) {
-        constexpr std::array<std::size_t, 6> kDigitOrder{3, 2, 1, 0, 7, 6};  // most significant first
-        std::uint32_t value = 0;
-        for (std::size_t i : kDigitOrder) value = (value << 4) | (static_cast<Byte>(f[i] - '0') & 0x0Fu);
-        return 0x20000000u + value;
-    }
-    return le32(f, 0);
-}
-
-std::optional<UnitVersionFields> ParseUnitVersionBlock(ConstBytes block) {
-    if (block.size() < unitversion::kSize) return std::nullopt;
-    UnitVersionFields v;
-    v.fp = DecodeVersionField(block, unitversion::kFp).value_or(0);
-    v.a = DecodeVersionField(block, unitversion::kA).value_or(0);
-    v.b = DecodeVersionField(block, unitversion::kB).value_or(0);
-    v.dfp = DecodeVersionField(block, unitversion::kDfp).value_or(0);
-    return v;
-}
-
-void BuildUnitKeys(ModuleInventory& record, int slot, int n,
-                   std::span<const Byte, kUnitPositions> positions) {
-    n = std::clamp(n, 0, kMaxUnitsPerConnection);
-    record.type40Units = 0;
-    for (int k = 0; k < kMaxUnitsPerConnection; ++k) {
-        ConnectionKey& key = record.keys[static_cast<std::size_t>(k)];
-        key = ConnectionKey{};
-        if (k >= n) continue;
-        key.bytes[ConnectionKey::kLinkType] = ConnectionKey::kLinkTcp;
-        key.bytes[ConnectionKey::kSlot] = static_cast<Byte>(static_cast<std::int8_t>(slot));
-        key.bytes[ConnectionKey::kUnitCount] = static_cast<Byte>(n);
-        key.bytes[ConnectionKey::kUnit] = static_cast<Byte>(k);
-        key.bytes[ConnectionKey::kFirstOfConnection] = k == 0 ? 1 : 0;
-        key.bytes[ConnectionKey::kMarker] = kKeyMarker;
-    }
-    // The first occupied position goes to the last key, the next to the one before, ...
-    int taken = 0;
-    for (int p = 0; p < kUnitPositions && taken < n; ++p) {
-        const Byte mark = positions[static_cast<std::size_t>(p)];
-        if (mark == 0) continue;
-        ConnectionKey& key = record.keys[static_cast<std::size_t>(n - 1 - taken)];
-        key.bytes[ConnectionKey::kUnit] = static_cast<Byte>(p);
-        if ((mark & moduleinfo::kType40Mark) != 0) {
-            key.bytes[ConnectionKey::kType40] = 1;
-            ++record.type40Units;
-            record.variantRule5 = 1;
-        }
-        ++taken;
-    }
-}
-
-// --- Names ------------------------------------------------------------------------------------
-
-std::string Module_Name(const ModuleInventory& record, const ConnectionKey& key, bool noUnitSuffix) {
-    const int units = key.bytes[ConnectionKey::kUnitCount];
-    const int n = 4 * units;  // four inputs per unit
-    const std::uint16_t cap = record.capabilityWord;
-    std::string text = format("RA-%d", n);
-    if ((cap & capability::kModelRC) != 0) text = format("RC-%d", n);
-    if (record.variantRule3 == 1) text = format("RD-%d", n);
-    if ((cap & capability::kModelRB) != 0) text = format("RB-%d", n);
-    if (record.variantRule5 != 0) {
-        text = format("RE-%d", n);
-        if (units == 2) text = "QX-TW2U";
-        if (units == 4) text = "QX-TW4U";
-    }
-    const int m = record.type40Units;
-    if (m > 0 && m != units) text = format("RF-%d+%d", 4 * m, 4 * (units - m));
-    if (record.letterCode > 0) text = " RA-64 ( " + utf8(record.letterCode + 64u) + " ) ";
-
-    const std::string model = record.modelText();
-    constexpr std::string_view kQuorra = "Quorra ";
-    if (const auto at = model.find(kQuorra); at != std::string::npos) {
-        // The two characters after it, as far as the text has them.
-        text = model.substr(at + kQuorra.size(), 2) + format("-%d", n);
-    }
-    if (model.find("SDI-OUT") != std::string::npos || (cap & capability::kSdiOutput) != 0)
-        text += "(SDI-OUT)";
-    if ((cap & capability::kExtraBoard88) != 0) text += "(Pelo-Fanner)";
-    if (units >= 2 && !noUnitSuffix) text += format(" - %d", key.unit());
-    return text;
-}
-
-std::string Module_Name(std::span<const ModuleInventory> records, const ConnectionKey& key,
-                        bool noUnitSuffix) {
-    const int slot = key.slot();
-    if (slot >= 0 && static_cast<std::size_t>(slot) < records.size())
-        return Module_Name(records[static_cast<std::size_t>(slot)], key, noUnitSuffix);
-    return Module_Name(ModuleInventory{}, key, noUnitSuffix);
-}
-
-void ApplyModelOptions(ModuleInventory& record) {
-    if (record.modelText().find("SDI-OUT") != std::string::npos ||
-        (record.capabilityWord & capability::kSdiOutput) != 0)
-        record.sdiOutput = true;
-    if ((record.capabilityWord & capability::kExtraBoard88) != 0) record.extraBoard88 = true;
-}
-
 // --- Tree lines -------------------------------------------------------------------------------
 
 std::string NotConnectedLine(std::string_view address) {
-    return format(" %s - Not Connected", std::string(address).c_str());
+    return FormatText(" %s - Not Connected", std::string(address).c_str());
 }
 
 std::vector<TreeLine> InventoryTreeLines(const InventoryReport& report) {
@@ -352,36 +102,36 @@ std::vector<TreeLine> InventoryTreeLines(const InventoryReport& report) {
         case InventoryOutcome::NothingSaved:
             return lines;
         case InventoryOutcome::Saved:
-            lines.push_back({1, format("Total QSB: %d", report.unitCount)});
+            lines.push_back({1, FormatText("Total QSB: %d", report.unitCount)});
             return lines;
         case InventoryOutcome::Read:
             break;
     }
-    std::string module = format(" %s - %s (KZB: %x) (%d) - ", report.address.c_str(),
+    std::string module = FormatText(" %s - %s (KZB: %x) (%d) - ", report.address.c_str(),
                                 report.moduleName.c_str(), report.controllerFirmware, report.unitCount);
     for (int p = 0; p < kUnitPositions; ++p) {
-        module += format("(%d)", report.positions[static_cast<std::size_t>(p)]);
+        module += FormatText("(%d)", report.positions[static_cast<std::size_t>(p)]);
         if (p % 4 == 3) module += "  ";
     }
     lines.push_back({1, module});
     for (const UnitReport& unit : report.units) {
-        std::string line = format(" (Q%d: ver.%x) ", unit.unit, unit.firmware);
+        std::string line = FormatText(" (Q%d: ver.%x) ", unit.unit, unit.firmware);
         if (unit.versions) {
             const UnitVersionFields& v = *unit.versions;
-            if (v.fp != 0) line += format(" (fp: %x)", v.fp);
-            if (v.a != 0) line += format(" (A: %x)", v.a);
-            if (v.b != 0) line += format(" (B: %x)", v.b);
+            if (v.fp != 0) line += FormatText(" (fp: %x)", v.fp);
+            if (v.a != 0) line += FormatText(" (A: %x)", v.a);
+            if (v.b != 0) line += FormatText(" (B: %x)", v.b);
             if (v.dfp != 0) {
                 if ((v.dfp & unitversion::kDfpNewFlag) != 0)
-                    line += format(" (newD_fp: %x)", v.dfp & ~unitversion::kDfpNewFlag);
+                    line += FormatText(" (newD_fp: %x)", v.dfp & ~unitversion::kDfpNewFlag);
                 else
-                    line += format(" (d_fp: %x)", v.dfp);
+                    line += FormatText(" (d_fp: %x)", v.dfp);
             }
         }
         lines.push_back({2, line});
     }
-    if (report.board88Version) lines.push_back({2, format(" (Q 0x88: ver.%x) ", *report.board88Version)});
-    lines.push_back({2, format("Total QSB: %d", report.unitCount)});
+    if (report.board88Version) lines.push_back({2, FormatText(" (Q 0x88: ver.%x) ", *report.board88Version)});
+    lines.push_back({2, FormatText("Total QSB: %d", report.unitCount)});
     return lines;
 }
 
