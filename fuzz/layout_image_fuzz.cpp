@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         std::vector<ModuleLayoutImage> before;
         for (int k = 0; k < modules.count(); ++k) before.push_back(modules.at(k).image);
-        const Point delta{size > 1 ? static_cast<std::int8_t>(data[1]) : 1, size > 2 ? static_cast<std::int8_t>(data[2]) : 1};
+        const Point delta{size > 1 ? static_cast<std::int8_t>(data[1]) : 1,
+                          size > 2 ? static_cast<std::int8_t>(data[2]) : 1};
         for (int i = 0; i < display.itemCount(); ++i) {
             if (MoveItem(display, display.item(i).id, delta) != EditResult::Applied) continue;
             if (Undo(display) != EditResult::Applied) std::abort();

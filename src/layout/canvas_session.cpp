@@ -10,7 +10,7 @@ namespace {
 
 // Which of the eight handles (TopLeft .. BottomRight) an item offers, as a bit per handle.
 constexpr unsigned kAllHandles = 0xFF;
-constexpr unsigned kSideMiddles = (1u << 3) | (1u << 4);  // LeftMiddle, RightMiddle
+constexpr unsigned kSideMiddles = (1u << 3) | (1u << 4);       // LeftMiddle, RightMiddle
 constexpr unsigned kTopBottomMiddles = (1u << 1) | (1u << 6);  // TopMiddle, BottomMiddle
 
 unsigned offeredHandles(const LayoutItem& item) {
@@ -72,8 +72,14 @@ std::array<Point, kHandleCount> HandlePoints(const LayoutItem& item) {
     const std::int32_t h = item.canvasRect.height();
     const std::int32_t far = kHandleSize;
     const std::array<Point, kHandleCount> at = {
-        Point{0, 0},          Point{w / 2 - 3, 0},      Point{w - far, 0},     Point{0, h / 2 - 3},
-        Point{w - far, h / 2 - 3}, Point{0, h - far}, Point{w / 2 - 3, h - far}, Point{w - far, h - far},
+        Point{0, 0},
+        Point{w / 2 - 3, 0},
+        Point{w - far, 0},
+        Point{0, h / 2 - 3},
+        Point{w - far, h / 2 - 3},
+        Point{0, h - far},
+        Point{w / 2 - 3, h - far},
+        Point{w - far, h - far},
     };
     const unsigned offered = offeredHandles(item);
     std::array<Point, kHandleCount> points{};
@@ -92,8 +98,8 @@ Point ModuleDelta(Point canvasTravel, float scale) {
 
 Rect DraggedRect(const Rect& r, DragHandle handle, Point d) {
     const HandleEdges e = edgesOf(handle);
-    return Rect{e.left ? r.left + d.x : r.left, e.top ? r.top + d.y : r.top, e.right ? r.right + d.x : r.right,
-                e.bottom ? r.bottom + d.y : r.bottom};
+    return Rect{e.left ? r.left + d.x : r.left, e.top ? r.top + d.y : r.top,
+                e.right ? r.right + d.x : r.right, e.bottom ? r.bottom + d.y : r.bottom};
 }
 
 void CanvasSession::reset() {
@@ -119,13 +125,15 @@ void CanvasSession::refreshHandles(const DisplayLayout& display) {
 }
 
 std::optional<Rect> CanvasSession::savedRect(ItemId id) const {
-    const auto it = std::find_if(savedRects.begin(), savedRects.end(), [&](const ItemRect& s) { return s.id == id; });
+    const auto it =
+        std::find_if(savedRects.begin(), savedRects.end(), [&](const ItemRect& s) { return s.id == id; });
     if (it == savedRects.end()) return std::nullopt;
     return it->moduleRect;
 }
 
 void CanvasSession::setSavedRect(ItemId id, const Rect& moduleRect) {
-    const auto it = std::find_if(savedRects.begin(), savedRects.end(), [&](const ItemRect& s) { return s.id == id; });
+    const auto it =
+        std::find_if(savedRects.begin(), savedRects.end(), [&](const ItemRect& s) { return s.id == id; });
     if (it != savedRects.end())
         it->moduleRect = moduleRect;
     else

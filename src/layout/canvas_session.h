@@ -63,9 +63,9 @@ struct CanvasSession {
     ItemId handleItem;
     DragHandle dragHandle = DragHandle::None;
     std::array<Point, kHandleCount> handlePoints{};  // see HandlePoints
-    bool groupDrag = false;  // the pointer moves the multi-selection
+    bool groupDrag = false;                          // the pointer moves the multi-selection
     bool buttonDown = false;
-    Point pressPos;  // canvas pixels, where the button went down
+    Point pressPos;      // canvas pixels, where the button went down
     Point lastMousePos;  // canvas pixels
     // Tentative rectangles of the gesture, module pixels, one per item at most.
     std::vector<ItemRect> savedRects;

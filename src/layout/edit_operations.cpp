@@ -75,12 +75,13 @@ std::int32_t keptInside(std::int32_t lo, std::int32_t hi, std::int32_t d, std::i
 // around them inside the display, in the order of `items`. False when an item's rectangle
 // cannot be normalized.
 template <typename Item>
-bool planMove(const DisplayLayout& display, const std::vector<Item*>& items, Point delta, std::vector<Rect>& rects) {
+bool planMove(const DisplayLayout& display, const std::vector<Item*>& items, Point delta,
+              std::vector<Rect>& rects) {
     const Rect around = unionOf(items);
-    const std::int32_t dx =
-        keptInside(around.left, around.right, std::clamp(delta.x, -kReach, kReach), display.resolutionRect.width());
-    const std::int32_t dy =
-        keptInside(around.top, around.bottom, std::clamp(delta.y, -kReach, kReach), display.resolutionRect.height());
+    const std::int32_t dx = keptInside(around.left, around.right, std::clamp(delta.x, -kReach, kReach),
+                                       display.resolutionRect.width());
+    const std::int32_t dy = keptInside(around.top, around.bottom, std::clamp(delta.y, -kReach, kReach),
+                                       display.resolutionRect.height());
     rects.clear();
     for (const LayoutItem* item : items) {
         const std::optional<Rect> r = NormalizedRect(display, *item, NormalizeMode::Move, dx, dy);
@@ -98,7 +99,8 @@ EditResult replay(DisplayLayout& display, const LayoutEdit& step, bool forward) 
         LayoutItem* item = display.find(c.id);
         if (item == nullptr) return EditResult::UnknownItem;
         const ItemState& state = forward ? c.after : c.before;
-        if (!HasImageGeometry(*item) || !FitsImageFields(*item, state.moduleRect)) return EditResult::NotEditable;
+        if (!HasImageGeometry(*item) || !FitsImageFields(*item, state.moduleRect))
+            return EditResult::NotEditable;
         plan.push_back(Planned{item, state});
     }
     // Backwards when undoing, so that a step naming an item twice would still end at its first
@@ -117,7 +119,8 @@ EditResult MoveItems(DisplayLayout& display, std::span<const ItemId> ids, Point 
     std::vector<Rect> rects;
     if (!planMove(display, items, delta, rects)) return EditResult::NotEditable;
     std::vector<Planned> plan;
-    for (std::size_t i = 0; i < items.size(); ++i) plan.push_back(Planned{items[i], ItemState{rects[i], items[i]->shown}});
+    for (std::size_t i = 0; i < items.size(); ++i)
+        plan.push_back(Planned{items[i], ItemState{rects[i], items[i]->shown}});
     return commit(display, plan);
 }
 

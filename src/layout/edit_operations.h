@@ -28,11 +28,11 @@ namespace tessaly {
 inline constexpr std::string_view kNoMoreLevelText = "No More Level !";
 
 enum class EditResult : std::uint8_t {
-    Applied,  // the items changed and one step was pushed (undo, redo: the step was moved)
-    Unchanged,  // a valid request that changes nothing; no step
+    Applied,      // the items changed and one step was pushed (undo, redo: the step was moved)
+    Unchanged,    // a valid request that changes nothing; no step
     UnknownItem,  // an id names no item of this display (another display's, or from before a rebuild)
     NotEditable,  // an item has no geometry in a module image
-    BadRequest,  // no item named, or an item named twice
+    BadRequest,   // no item named, or an item named twice
     NothingToUndo,
     NothingToRedo,
 };

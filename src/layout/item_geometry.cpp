@@ -17,9 +17,13 @@ namespace {
 constexpr std::int32_t kField16 = std::numeric_limits<std::uint16_t>::max();
 constexpr std::int32_t kField8 = std::numeric_limits<std::uint8_t>::max();
 
-Rect rectOf(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) { return Rect{x, y, x + w, y + h}; }
+Rect rectOf(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    return Rect{x, y, x + w, y + h};
+}
 
-std::uint16_t u16(std::int32_t v) { return static_cast<std::uint16_t>(v); }
+std::uint16_t u16(std::int32_t v) {
+    return static_cast<std::uint16_t>(v);
+}
 
 std::int32_t toCanvas(std::int32_t module, float scale) {
     return static_cast<std::int32_t>(static_cast<float>(module) * scale);
@@ -29,7 +33,8 @@ std::int32_t toCanvas(std::int32_t module, float scale) {
 
 bool HasImageGeometry(const LayoutItem& item) {
     if (item.module == nullptr) return false;
-    return item.kind == ItemKind::AudioMeter || item.kind == ItemKind::Window || item.geometryOffset.has_value();
+    return item.kind == ItemKind::AudioMeter || item.kind == ItemKind::Window ||
+           item.geometryOffset.has_value();
 }
 
 Rect ReadModuleRect(const LayoutItem& item) {
@@ -49,7 +54,8 @@ Rect ReadModuleRect(const LayoutItem& item) {
 
 bool FitsImageFields(const LayoutItem& item, const Rect& r) {
     const auto in = [](std::int32_t v, std::int32_t max) { return v >= 0 && v <= max; };
-    if (!in(r.left, kField16) || !in(r.top, kField16) || !in(r.width(), kField16) || !in(r.height(), kField16))
+    if (!in(r.left, kField16) || !in(r.top, kField16) || !in(r.width(), kField16) ||
+        !in(r.height(), kField16))
         return false;
     if (item.kind == ItemKind::Window && (r.left & kWindowSwitchedOffBit) != 0) return false;
     if (item.kind == ItemKind::AudioMeter && r.width() > kField8) return false;
@@ -75,7 +81,8 @@ void ApplyItemState(const DisplayLayout& display, LayoutItem& item, const ItemSt
                                                u16(r.width()), u16(r.height())});
         if (state.shown != item.shown) image.setWindowSwitchedOff(slot, !state.shown);
     } else {
-        image.setGeometryAt(*item.geometryOffset, Geometry{u16(r.left), u16(r.top), u16(r.width()), u16(r.height())});
+        image.setGeometryAt(*item.geometryOffset,
+                            Geometry{u16(r.left), u16(r.top), u16(r.width()), u16(r.height())});
         if (state.shown != item.shown) image.setRecordShown(item.recordOffset, state.shown);
     }
     item.moduleRect = r;
@@ -99,8 +106,9 @@ Rect ClampToBounds(const Rect& rect, const Rect& bounds) {
 
 Rect CanvasRectFor(const DisplayLayout& display, const Rect& m) {
     const float s = display.scale;
-    return ClampToBounds(Rect{toCanvas(m.left, s), toCanvas(m.top, s), toCanvas(m.right, s), toCanvas(m.bottom, s)},
-                         display.canvasRect);
+    return ClampToBounds(
+        Rect{toCanvas(m.left, s), toCanvas(m.top, s), toCanvas(m.right, s), toCanvas(m.bottom, s)},
+        display.canvasRect);
 }
 
 void RefitCanvasRect(const DisplayLayout& display, LayoutItem& item) {

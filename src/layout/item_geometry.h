@@ -21,7 +21,9 @@ bool HasImageGeometry(const LayoutItem& item);
 Rect ReadModuleRect(const LayoutItem& item);
 
 // The item's editable state, from the item (which always agrees with its image).
-inline ItemState StateOf(const LayoutItem& item) { return ItemState{item.moduleRect, item.shown}; }
+inline ItemState StateOf(const LayoutItem& item) {
+    return ItemState{item.moduleRect, item.shown};
+}
 
 // Whether `rect` (module pixels) can be stored in the item's geometry fields: x, y, width and
 // height unsigned 16-bit, a window's x below its switched-off bit, a meter bar's width 8-bit.

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "layout/item_geometry.h"
-#include "layout/normalize_item.h"
 
 namespace tessaly {
 
@@ -74,7 +73,7 @@ void recompute(DisplayLayout& display, const ModuleRecord* only) {
         LayoutItem& item = display.item(i);
         if (item.module == nullptr || (only != nullptr && item.module != only)) continue;
         item.moduleRect = ReadModuleRect(item);
-        NormalizeItem(display, item, NormalizeMode::Refit);
+        RefitCanvasRect(display, item);
     }
 }
 
@@ -94,7 +93,7 @@ bool SetScale(DisplayLayout& display, float scale) {
     display.scale = scale;
     const Rect& res = display.resolutionRect;
     display.canvasRect = Rect{0, 0, toCanvas(res.width(), scale), toCanvas(res.height(), scale)};
-    for (int i = 0; i < display.itemCount(); ++i) NormalizeItem(display, display.item(i), NormalizeMode::Refit);
+    for (int i = 0; i < display.itemCount(); ++i) RefitCanvasRect(display, display.item(i));
     return true;
 }
 

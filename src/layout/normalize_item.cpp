@@ -53,12 +53,13 @@ Rect moved(const DisplayLayout& display, const LayoutItem& item, Rect r) {
     return r;
 }
 
-Rect resized(const Rect& current, const DisplayLayout& display, const LayoutItem& item, Rect r, bool everyEdge) {
+Rect resized(const Rect& current, const DisplayLayout& display, const LayoutItem& item, Rect r,
+             bool everyEdge) {
     const bool leftMoved = everyEdge || r.left != current.left;
     const bool rightMoved = everyEdge || r.right != current.right;
     clampMovedEnds(r.left, r.right, leftMoved, rightMoved, display.resolutionRect.width());
-    clampMovedEnds(r.top, r.bottom, everyEdge || r.top != current.top, everyEdge || r.bottom != current.bottom,
-                   display.resolutionRect.height());
+    clampMovedEnds(r.top, r.bottom, everyEdge || r.top != current.top,
+                   everyEdge || r.bottom != current.bottom, display.resolutionRect.height());
     if (item.kind == ItemKind::Window && r.left > kWindowMaxX) {
         r.left = kWindowMaxX;
         r.right = std::max(r.right, r.left);
@@ -74,8 +75,8 @@ Rect resized(const Rect& current, const DisplayLayout& display, const LayoutItem
 
 }  // namespace
 
-std::optional<Rect> NormalizedRect(const DisplayLayout& display, const LayoutItem& item, NormalizeMode mode, int x,
-                                   int y, int w, int h) {
+std::optional<Rect> NormalizedRect(const DisplayLayout& display, const LayoutItem& item, NormalizeMode mode,
+                                   int x, int y, int w, int h) {
     if (!HasImageGeometry(item)) return std::nullopt;
     for (int* v : {&x, &y, &w, &h}) *v = std::clamp(*v, -kReach, kReach);
     const Rect& current = item.moduleRect;

@@ -30,13 +30,13 @@ namespace tessaly {
 
 enum class NormalizeMode : std::uint8_t {
     Move = 0,  // move by (x, y)
-    Set = 1,  // rectangle (x, y, x + w, y + h)
+    Set = 1,   // rectangle (x, y, x + w, y + h)
     // 2 (take the saved rectangle) is gone from the model: the tentative rectangle of a drag is
     // the canvas session's, and its release commits it with Set.
-    KeepInside = 3,  // keep inside the display, shifting as little as needed
+    KeepInside = 3,     // keep inside the display, shifting as little as needed
     NoSizeLimit = 100,  // like Set, without the maximum-size limit
-    Refit = 254,  // after a change of scale: derive the canvas rectangle only
-    Limits = 255,  // only re-apply the limits, to every edge
+    Refit = 254,        // after a change of scale: derive the canvas rectangle only
+    Limits = 255,       // only re-apply the limits, to every edge
 };
 
 // The module rectangle NormalizeItem would give the item, without changing anything; none when
@@ -49,7 +49,7 @@ std::optional<Rect> NormalizedRect(const DisplayLayout& display, const LayoutIte
 // canvas rectangle of any item and changes nothing else. False, and nothing changes, when
 // NormalizedRect gives none. All values in module pixels. Records no undo step: the edit
 // operations (layout/edit_operations.h) are what the editor calls.
-bool NormalizeItem(DisplayLayout& display, LayoutItem& item, NormalizeMode mode, int x = 0, int y = 0, int w = 0,
-                   int h = 0);
+bool NormalizeItem(DisplayLayout& display, LayoutItem& item, NormalizeMode mode, int x = 0, int y = 0,
+                   int w = 0, int h = 0);
 
 }  // namespace tessaly

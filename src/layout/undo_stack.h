@@ -35,7 +35,7 @@ struct ItemChange {
 
 // One step of the history: the changes of one operation, in the order they were made.
 class LayoutEdit {
-public:
+  public:
     static constexpr int kCapacity = kMaxItemsPerDisplay;
 
     // False (and nothing stored) when the step already holds kCapacity changes.
@@ -45,12 +45,12 @@ public:
     const ItemChange& at(int i) const { return changes_.at(static_cast<std::size_t>(i)); }
     const std::vector<ItemChange>& changes() const { return changes_; }
 
-private:
+  private:
     std::vector<ItemChange> changes_;
 };
 
 class UndoStack {
-public:
+  public:
     static constexpr int kLevels = kUndoLevels;
 
     // Pushes a step as the newest undo level and forgets every redo level.
@@ -72,7 +72,7 @@ public:
     void moveNewestToRedo();
     void moveNewestRedoToUndo();
 
-private:
+  private:
     std::deque<LayoutEdit> undo_;
     std::deque<LayoutEdit> redo_;
 };

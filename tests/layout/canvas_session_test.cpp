@@ -16,8 +16,8 @@ constexpr Point kHidden{kHandleHidden, kHandleHidden};
 
 TEST(HandlePointsTest, EachKindOffersItsHandles) {
     // A 100 × 50 canvas rectangle: TopLeft .. BottomRight at these points when offered.
-    const std::array<Point, kHandleCount> all = {Point{0, 0},   Point{47, 0},  Point{93, 0},  Point{0, 22},
-                                                 Point{93, 22}, Point{0, 43},  Point{47, 43}, Point{93, 43}};
+    const std::array<Point, kHandleCount> all = {Point{0, 0},   Point{47, 0}, Point{93, 0},  Point{0, 22},
+                                                 Point{93, 22}, Point{0, 43}, Point{47, 43}, Point{93, 43}};
     struct Case {
         std::string name;
         LayoutItem item;
@@ -40,7 +40,8 @@ TEST(HandlePointsTest, EachKindOffersItsHandles) {
         {"digital clock", make(ItemKind::DigitalClock, none), 0x18},
         {"temperature", make(ItemKind::Temperature, none), 0x18},
         {"status tag", make(ItemKind::Indicator, none), 0x18},
-        {"status tag without handles", make(ItemKind::Indicator, [](LayoutItem& i) { i.noHandles = true; }), 0},
+        {"status tag without handles", make(ItemKind::Indicator, [](LayoutItem& i) { i.noHandles = true; }),
+         0},
         {"tally lamp", make(ItemKind::Indicator, [](LayoutItem& i) { i.isLamp = true; }), 0},
         {"meter bar", make(ItemKind::AudioMeter, none), 0x42},
         {"analog clock", make(ItemKind::AnalogClock, none), 0},
@@ -63,13 +64,14 @@ TEST(DragGeometryTest, HandlesMoveTheirEdgesAndTravelBecomesModulePixels) {
         DragHandle handle;
         Rect expected;
     };
-    for (const Case& c : {Case{DragHandle::None, {100, 100, 200, 150}}, Case{DragHandle::Body, {110, 95, 210, 145}},
-                          Case{DragHandle::TopLeft, {110, 95, 200, 150}}, Case{DragHandle::TopMiddle, {100, 95, 200, 150}},
-                          Case{DragHandle::TopRight, {100, 95, 210, 150}}, Case{DragHandle::LeftMiddle, {110, 100, 200, 150}},
-                          Case{DragHandle::RightMiddle, {100, 100, 210, 150}},
-                          Case{DragHandle::BottomLeft, {110, 100, 200, 145}},
-                          Case{DragHandle::BottomMiddle, {100, 100, 200, 145}},
-                          Case{DragHandle::BottomRight, {100, 100, 210, 145}}}) {
+    for (const Case& c :
+         {Case{DragHandle::None, {100, 100, 200, 150}}, Case{DragHandle::Body, {110, 95, 210, 145}},
+          Case{DragHandle::TopLeft, {110, 95, 200, 150}}, Case{DragHandle::TopMiddle, {100, 95, 200, 150}},
+          Case{DragHandle::TopRight, {100, 95, 210, 150}}, Case{DragHandle::LeftMiddle, {110, 100, 200, 150}},
+          Case{DragHandle::RightMiddle, {100, 100, 210, 150}},
+          Case{DragHandle::BottomLeft, {110, 100, 200, 145}},
+          Case{DragHandle::BottomMiddle, {100, 100, 200, 145}},
+          Case{DragHandle::BottomRight, {100, 100, 210, 145}}}) {
         SCOPED_TRACE(static_cast<int>(c.handle));
         EXPECT_EQ(DraggedRect(r, c.handle, d), c.expected);
     }
@@ -80,11 +82,12 @@ TEST(DragGeometryTest, HandlesMoveTheirEdgesAndTravelBecomesModulePixels) {
 
 // A display at scale 0.5 and the session the canvas would hold for it.
 class CanvasSessionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         modules.add(testing::makeModule(ModuleShape{}));
         modules.at(0).image.setWindowGeometry(0, Geometry{101, 51, 333, 201});
-        BuildModel(modules, displays, [](int) { return true; }, false);
+        BuildModel(
+            modules, displays, [](int) { return true; }, false);
         ASSERT_TRUE(SetScale(display(), 0.5f));
     }
     DisplayLayout& display() { return displays.at(0); }

@@ -17,7 +17,8 @@ using testing::ModuleShape;
 
 // Where an item's geometry lies in its image: [first, last) byte offsets.
 std::pair<std::size_t, std::size_t> geometryBytes(const LayoutItem& item) {
-    if (item.kind == ItemKind::AudioMeter) return {li::meterEntry(item.meterBar) + li::kMeterX, li::meterEntry(item.meterBar) + 16};
+    if (item.kind == ItemKind::AudioMeter)
+        return {li::meterEntry(item.meterBar) + li::kMeterX, li::meterEntry(item.meterBar) + 16};
     return {*item.geometryOffset, *item.geometryOffset + 8};
 }
 
@@ -29,7 +30,7 @@ struct ByteDiff {
 // A display of two modules at scale 0.5, with an odd-sized window, a switched-off window and a
 // label that lies past the display's right edge as a module may hold it.
 class EditOperationsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing::addModules(modules, {ModuleShape{}, ModuleShape{}});
         ModuleLayoutImage& img = modules.at(0).image;
@@ -40,7 +41,8 @@ protected:
         img.setMeterEntry(3, MeterEntry{1, 31, 41, 7, 201});
         img.setRecordGeometry(li::kAnalogClockRecord, Geometry{1501, 801, 199, 199});
         img.setRecordGeometry(li::tallyLamp(0, 2), Geometry{111, 61, 25, 13});
-        BuildModel(modules, displays, [](int) { return true; }, false);
+        BuildModel(
+            modules, displays, [](int) { return true; }, false);
         ASSERT_TRUE(SetScale(display(), 0.5f));
     }
 
@@ -90,8 +92,8 @@ TEST_F(EditOperationsTest, MoveAtHalfScaleChangesOnlyItsOwnBytesAndUndoRedoAreEx
         const bool shown = c.item->shown;
 
         ASSERT_EQ(MoveItem(display(), c.item->id, c.delta), EditResult::Applied);
-        EXPECT_EQ(c.item->moduleRect, (Rect{from.left + c.delta.x, from.top + c.delta.y, from.right + c.delta.x,
-                                            from.bottom + c.delta.y}));
+        EXPECT_EQ(c.item->moduleRect, (Rect{from.left + c.delta.x, from.top + c.delta.y,
+                                            from.right + c.delta.x, from.bottom + c.delta.y}));
         EXPECT_EQ(c.item->shown, shown);
         const int owner = c.item->module == &m ? 0 : 1;
         const auto [first, last] = geometryBytes(*c.item);
@@ -144,7 +146,8 @@ TEST_F(EditOperationsTest, RebuildBetweenAnEditAndItsUndoLeavesNothingToUndo) {
     // Forming the displays again replaces the display and its history; old ids find nothing.
     const ItemId before = window(0).id;
     ASSERT_EQ(MoveItem(display(), before, Point{1, 0}), EditResult::Applied);
-    BuildModel(modules, displays, [](int) { return true; }, false);
+    BuildModel(
+        modules, displays, [](int) { return true; }, false);
     EXPECT_TRUE(display().undo().empty());
     EXPECT_EQ(display().find(before), nullptr);
     EXPECT_EQ(Undo(display()), EditResult::NothingToUndo);
@@ -205,7 +208,8 @@ TEST_F(EditOperationsTest, GroupMoveKeepsTheArrangementInsideTheDisplay) {
     const int dx = 1920 - w2.right;
     for (std::size_t i = 0; i < group.size(); ++i) {
         const Rect& b = before[i];
-        EXPECT_EQ(display().find(group[i])->moduleRect, (Rect{b.left + dx, b.top + 3, b.right + dx, b.bottom + 3}));
+        EXPECT_EQ(display().find(group[i])->moduleRect,
+                  (Rect{b.left + dx, b.top + 3, b.right + dx, b.bottom + 3}));
     }
     ASSERT_EQ(display().undo().size(), 1);
     EXPECT_EQ(display().undo().at(0).count(), 3);

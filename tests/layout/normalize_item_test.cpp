@@ -14,11 +14,12 @@ namespace li = layout_image;
 using testing::ModuleShape;
 
 class NormalizeItemTest : public ::testing::Test {
-protected:
+  protected:
     void build(std::uint16_t width = 1920, std::uint16_t height = 1080) {
         modules.clear();
         modules.add(testing::makeModule(ModuleShape{4, 0, width, height}));
-        BuildModel(modules, displays, [](int) { return true; }, false);
+        BuildModel(
+            modules, displays, [](int) { return true; }, false);
     }
     void SetUp() override { build(); }
     DisplayLayout& display() { return displays.at(0); }
@@ -41,9 +42,17 @@ TEST_F(NormalizeItemTest, AMoveNeverChangesASizeAtAnyScale) {
         {"half, odd values", 0.5f, {101, 51, 333, 201}, 3, 1, {104, 52, 437, 253}},
         {"a third", 0.3333f, {7, 5, 641, 359}, -2, 11, {5, 16, 646, 375}},
         {"past the left and top edges: shifted back", 0.5f, {10, 20, 333, 201}, -50, -50, {0, 0, 333, 201}},
-        {"past the right and bottom edges: shifted back", 0.37f, {1500, 800, 333, 201}, 500, 500,
+        {"past the right and bottom edges: shifted back",
+         0.37f,
+         {1500, 800, 333, 201},
+         500,
+         500,
          {1587, 879, 1920, 1080}},
-        {"larger than the display: from the left and top, cut at the edges", 1.0f, {0, 0, 2000, 1100}, 5, 5,
+        {"larger than the display: from the left and top, cut at the edges",
+         1.0f,
+         {0, 0, 2000, 1100},
+         5,
+         5,
          {0, 0, 1920, 1080}},
     };
     for (const Case& c : cases) {
@@ -59,8 +68,8 @@ TEST_F(NormalizeItemTest, AMoveNeverChangesASizeAtAnyScale) {
         module().image.setWindowGeometry(0, c.window);
         RecomputeObjectGeometry(display());
         ASSERT_TRUE(SetScale(display(), c.scale));
-        ASSERT_TRUE(NormalizeItem(display(), window(0), NormalizeMode::Set, c.window.x + c.dx, c.window.y + c.dy,
-                                  c.window.width, c.window.height));
+        ASSERT_TRUE(NormalizeItem(display(), window(0), NormalizeMode::Set, c.window.x + c.dx,
+                                  c.window.y + c.dy, c.window.width, c.window.height));
         EXPECT_EQ(window(0).moduleRect, c.expected);
     }
 }
@@ -72,7 +81,8 @@ TEST_F(NormalizeItemTest, TheImageAlwaysAgreesWithTheModuleRectangle) {
     ASSERT_TRUE(SetScale(display(), 0.5f));
 
     ASSERT_TRUE(NormalizeItem(display(), window(2), NormalizeMode::Set, 30, 40, 500, 300));
-    EXPECT_EQ(img.windowGeometry(2), (Geometry{static_cast<std::uint16_t>(30 | li::kWindowSwitchedOffBit), 40, 500, 300}));
+    EXPECT_EQ(img.windowGeometry(2),
+              (Geometry{static_cast<std::uint16_t>(30 | li::kWindowSwitchedOffBit), 40, 500, 300}));
     EXPECT_TRUE(img.windowSwitchedOff(2));
 
     LayoutItem& meter = *module().meterItems[5];

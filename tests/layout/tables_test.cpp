@@ -45,7 +45,8 @@ TEST(TablesTest, DisplayHoldsTwentyModulesAnd1300Items) {
     auto large = std::make_unique<LayoutItem>();
     large->moduleRect = Rect{10, 10, 5000, 5000};
     ASSERT_NE(d.appendItem(std::move(large)), nullptr);
-    for (int i = 1; i < DisplayLayout::kMaxItems; ++i) ASSERT_NE(d.appendItem(std::make_unique<LayoutItem>()), nullptr);
+    for (int i = 1; i < DisplayLayout::kMaxItems; ++i)
+        ASSERT_NE(d.appendItem(std::make_unique<LayoutItem>()), nullptr);
     EXPECT_EQ(d.appendItem(std::make_unique<LayoutItem>()), nullptr);
     EXPECT_EQ(d.itemCount(), 1300);
     EXPECT_EQ(d.item(0).canvasRect, (Rect{10, 10, 99, 49}));  // bound to the display's canvas
@@ -101,7 +102,8 @@ TEST(TablesTest, GroupsLimitTheirMembers) {
 
 LayoutEdit stepMovingTo(int left) {
     LayoutEdit step;
-    step.add(ItemChange{ItemId{1}, ItemState{Rect{left - 1, 0, left, 1}, true}, ItemState{Rect{left, 0, left + 1, 1}, true}});
+    step.add(ItemChange{ItemId{1}, ItemState{Rect{left - 1, 0, left, 1}, true},
+                        ItemState{Rect{left, 0, left + 1, 1}, true}});
     return step;
 }
 
