@@ -1,10 +1,13 @@
 // Building a display's items from its modules' images, and refitting it to a new scale:
 // start-up does the first for every display, every GUI size change and display switch the second.
+// Moving a selection and undoing it: every drag release and every arrow key is one such edit.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
+#include "layout/edit_operations.h"
 #include "layout/layout_model.h"
 
 namespace {
@@ -61,5 +64,24 @@ void BM_SetScale(benchmark::State& state) {
     state.counters["items"] = display.itemCount();
 }
 BENCHMARK(BM_SetScale)->Unit(benchmark::kMicrosecond);
+
+// Moves the first N items of a full display (20 modules) as one group, then undoes the move.
+void BM_MoveAndUndo(benchmark::State& state) {
+    ModuleTable modules;
+    Chain(modules, 20);
+    DisplayTable displays;
+    BuildModel(modules, displays, [](int) { return true; }, false);
+    DisplayLayout& display = displays.at(0);
+    SetScale(display, 0.5f);
+    std::vector<ItemId> ids;
+    for (int i = 0; i < display.itemCount() && static_cast<int>(ids.size()) < state.range(0); ++i)
+        ids.push_back(display.item(i).id);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MoveItems(display, ids, Point{1, 1}));
+        benchmark::DoNotOptimize(Undo(display));
+    }
+    state.counters["items"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_MoveAndUndo)->Arg(1)->Arg(100)->Arg(1300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Builds a display from layout images taken from arbitrary bytes (as a preset file or a module
 // could deliver them) and fits it at several scales: nothing may crash, read out of bounds or
-// leave an item outside the display's canvas.
+// leave an item outside the display's canvas. Then moves every item and undoes the move: the
+// images must come back byte for byte.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "layout/edit_operations.h"
 #include "layout/layout_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,6 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         NumberWindows(display);
         RecomputeObjectGeometry(display);
+
+        std::vector<ModuleLayoutImage> before;
+        for (int k = 0; k < modules.count(); ++k) before.push_back(modules.at(k).image);
+        const Point delta{size > 1 ? static_cast<std::int8_t>(data[1]) : 1,
+                          size > 2 ? static_cast<std::int8_t>(data[2]) : 1};
+        for (int i = 0; i < display.itemCount(); ++i) {
+            if (MoveItem(display, display.item(i).id, delta) != EditResult::Applied) continue;
+            if (Undo(display) != EditResult::Applied) std::abort();
+            for (int k = 0; k < modules.count(); ++k)
+                if (!(modules.at(k).image == before[static_cast<std::size_t>(k)])) std::abort();
+        }
     }
     return 0;
 }

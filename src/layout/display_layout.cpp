@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "layout/item_geometry.h"
 #include "layout/module_record.h"
 
 namespace tessaly {
@@ -27,33 +28,66 @@ bool DisplayLayout::addModule(ModuleRecord& module) {
 
 LayoutItem* DisplayLayout::appendItem(std::unique_ptr<LayoutItem> item) {
     if (!item || itemCount() >= kMaxItems) return nullptr;
-    item->bounds = &canvasRect;
-    item->scale = scale;
+    item->id = ItemId{firstId_ + byJoinOrder_.size()};
+    nextId_ = std::max(nextId_, item->id.value + 1);
+    RefitCanvasRect(*this, *item);
     items_.push_back(std::move(item));
+    byJoinOrder_.push_back(items_.back().get());
     return items_.back().get();
+}
+
+LayoutItem* DisplayLayout::find(ItemId id) {
+    if (id.value < firstId_ || id.value - firstId_ >= byJoinOrder_.size()) return nullptr;
+    return byJoinOrder_[static_cast<std::size_t>(id.value - firstId_)];
+}
+
+const LayoutItem* DisplayLayout::find(ItemId id) const {
+    if (id.value < firstId_ || id.value - firstId_ >= byJoinOrder_.size()) return nullptr;
+    return byJoinOrder_[static_cast<std::size_t>(id.value - firstId_)];
 }
 
 void DisplayLayout::clearItems() {
     for (ModuleRecord* m : modules_) m->clearItemSlots();
-    selectedItem = nullptr;
-    fullScreenItem = nullptr;
-    multiSelection_.clear();
-    multiSelectionBounds = Rect{};
+    clearSelection();
+    fullScreenItem = ItemId{};
     for (ItemGroup& g : groups) g.clear();
     windowStatusTags.clear();
     windowCount = 0;
+    undo_.clear();
+    byJoinOrder_.clear();
     items_.clear();
+    firstId_ = nextId_;  // the ids of the deleted items are never given out again
 }
 
-bool DisplayLayout::addToMultiSelection(LayoutItem* item) {
-    if (std::find(multiSelection_.begin(), multiSelection_.end(), item) != multiSelection_.end()) return true;
+bool DisplayLayout::addToMultiSelection(ItemId id) {
+    LayoutItem* item = find(id);
+    if (item == nullptr) return false;
+    if (std::find(multiSelection_.begin(), multiSelection_.end(), id) != multiSelection_.end()) return true;
     if (static_cast<int>(multiSelection_.size()) >= kMaxItems) return false;
-    multiSelection_.push_back(item);
+    multiSelection_.push_back(id);
+    item->grouped = true;
     return true;
+}
+
+void DisplayLayout::clearMultiSelection() {
+    for (ItemId id : multiSelection_)
+        if (LayoutItem* item = find(id)) item->grouped = false;
+    multiSelection_.clear();
+}
+
+void DisplayLayout::clearSelection() {
+    selectedItem = ItemId{};
+    clearMultiSelection();
+}
+
+void DisplayLayout::useItemIdSpace(std::uint32_t space) {
+    nextId_ = (static_cast<std::uint64_t>(space) << 32) + 1;
+    if (byJoinOrder_.empty()) firstId_ = nextId_;
 }
 
 bool DisplayTable::add(std::unique_ptr<DisplayLayout> display) {
     if (!display || count() >= kCapacity) return false;
+    display->useItemIdSpace(nextIdSpace_++);
     displays_.push_back(std::move(display));
     return true;
 }

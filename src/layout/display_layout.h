@@ -2,10 +2,12 @@
 // DisplayLayout: one display, a chain of 1 to 20 consecutive modules of the module table shown
 // as one scaled canvas, with its items; and the DisplayTable that owns the displays.
 //
-// A display owns its items. The item list is ordered front to back (index 0 is the front-most)
-// and holds at most kMaxItemsPerDisplay items; hidden items stay in it. Item addresses are
-// stable for the life of the items, so modules, groups, selections and undo snapshots refer to
-// items by pointer. A display is neither copied nor moved.
+// A display owns its items and its undo history. The item list is ordered front to back (index 0
+// is the front-most) and holds at most kMaxItemsPerDisplay items; hidden items stay in it. Each
+// item gets an ItemId when it joins the list; the selection, the undo history and everything
+// outside the model name items by that id. Rebuilding the items (clearItems) forgets the
+// selection and clears the undo history, and the ids of the old items find nothing afterwards.
+// A display is neither copied nor moved.
 
 #include <array>
 #include <cstdint>
@@ -13,8 +15,10 @@
 #include <vector>
 
 #include "common/record_sizes.h"
+#include "layout/item_id.h"
 #include "layout/layout_item.h"
 #include "layout/rect.h"
+#include "layout/undo_stack.h"
 
 namespace tessaly {
 
@@ -60,28 +64,38 @@ public:
     // Appends a module to the chain; false when the display already holds kMaxModules.
     bool addModule(ModuleRecord& module);
 
-    LayoutItem* selectedItem = nullptr;
-    LayoutItem* fullScreenItem = nullptr;
+    ItemId selectedItem;  // the single item that handles, properties and most commands act on
+    ItemId fullScreenItem;
 
     // The item list, front to back.
     int itemCount() const { return static_cast<int>(items_.size()); }
     LayoutItem& item(int index) { return *items_.at(static_cast<std::size_t>(index)); }
     const LayoutItem& item(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
-    // Appends an item at the back of the list; null (the item is dropped) when the list is full.
+    // Appends an item at the back of the list, gives it the next id and derives its canvas
+    // rectangle from its module rectangle; null (the item is dropped) when the list is full.
     LayoutItem* appendItem(std::unique_ptr<LayoutItem> item);
-    // Deletes every item and forgets every reference to them held by the display and by the
-    // item slots of its modules.
+    // The item of this display with that id; null for an id of another display, of items
+    // deleted by a rebuild, or none.
+    LayoutItem* find(ItemId id);
+    const LayoutItem* find(ItemId id) const;
+    // Deletes every item and forgets every reference to them held by the display (selection,
+    // groups, tag tables, undo history) and by the item slots of its modules.
     void clearItems();
 
     float scale = 1.0f;  // canvas pixels per module pixel, never above 1.0
 
-    bool groupDrag = false;
-    Point lastMousePos;  // canvas pixels
-    const std::vector<LayoutItem*>& multiSelection() const { return multiSelection_; }
-    // Adds an item to the multi-selection; an item already in it stays once. False when full.
-    bool addToMultiSelection(LayoutItem* item);
-    void clearMultiSelection() { multiSelection_.clear(); }
-    Rect multiSelectionBounds;  // canvas pixels
+    const std::vector<ItemId>& multiSelection() const { return multiSelection_; }
+    // Adds an item to the multi-selection and marks it grouped; an item already in it stays
+    // once. False (nothing changes) when the id names no item of this display or the
+    // multi-selection is full.
+    bool addToMultiSelection(ItemId id);
+    void clearMultiSelection();
+    // No selected item, an empty multi-selection.
+    void clearSelection();
+
+    // The undo and redo history of this display's edits.
+    UndoStack& undo() { return undo_; }
+    const UndoStack& undo() const { return undo_; }
 
     std::array<ItemGroup, kMaxGroups> groups;
 
@@ -93,10 +107,20 @@ public:
     int nextInsertIndex = 0;
     bool offline = false;  // the main module's slot is down and the program is not working offline
 
+    // Ids are drawn from `space` from now on (the high 32 bits of every id), so that displays
+    // of one table never give out the same id. A display outside a table uses space 0.
+    void useItemIdSpace(std::uint32_t space);
+
 private:
     std::vector<ModuleRecord*> modules_;
     std::vector<std::unique_ptr<LayoutItem>> items_;
-    std::vector<LayoutItem*> multiSelection_;
+    // The items of the current build in the order they joined the list: the item with id
+    // firstId_ + k is byJoinOrder_[k].
+    std::vector<LayoutItem*> byJoinOrder_;
+    std::uint64_t firstId_ = 1;
+    std::uint64_t nextId_ = 1;
+    std::vector<ItemId> multiSelection_;
+    UndoStack undo_;
 };
 
 class DisplayTable {
@@ -104,6 +128,7 @@ public:
     static constexpr int kCapacity = kMaxDisplays;
 
     // Appends a display; false (and the display is dropped) when the table is full or null.
+    // Every display added gets an item id space of its own, also after clear().
     bool add(std::unique_ptr<DisplayLayout> display);
     int count() const { return static_cast<int>(displays_.size()); }
     DisplayLayout& at(int index) { return *displays_.at(static_cast<std::size_t>(index)); }
@@ -119,6 +144,7 @@ public:
 private:
     std::vector<std::unique_ptr<DisplayLayout>> displays_;
     int current_ = 0;
+    std::uint32_t nextIdSpace_ = 1;
 };
 
 }  // namespace tessaly

@@ -4,6 +4,17 @@
 // An item never owns image bytes: it names its module record and byte offsets inside that
 // module's current image. Items are owned by their DisplayLayout and live until the display's
 // items are rebuilt; hiding an object only clears its shown flag.
+//
+// The module rectangle is the item's geometry: it always equals what the image holds, and every
+// change goes through NormalizeItem, which writes it into the image. The canvas rectangle is
+// derived from it and the display's scale (module value × scale, truncated, clamped into the
+// display's canvas) and is never read back into module pixels.
+//
+// The links between the items of one build (parent window, lamps, tags, labels, groups, the
+// module's item slots) are pointers that the next rebuild clears together with the items.
+// Everything that can outlive a build names items by ItemId. What the canvas shows while the
+// operator drags (handle state, handle points, tentative rectangles) is the view's, in
+// CanvasSession.
 
 #include <array>
 #include <cstddef>
@@ -11,6 +22,7 @@
 #include <optional>
 
 #include "common/ports.h"
+#include "layout/item_id.h"
 #include "layout/rect.h"
 
 namespace tessaly {
@@ -31,14 +43,12 @@ enum class ItemKind : std::uint8_t {
 };
 
 struct LayoutItem {
-    static constexpr std::int32_t kHandleHidden = -10;
-    static constexpr int kHandleCount = 8;
-
+    ItemId id;  // given by the display that lists the item; never changes afterwards
     bool shown = false;  // mirrors the record's shown bit (windows: not switched off)
     ItemKind kind = ItemKind::Window;
     bool fontReady = false;  // the item carries a font that is rebuilt when the scale changes
-    Rect canvasRect;  // canvas pixels
-    Rect moduleRect;  // module pixels
+    Rect canvasRect;  // canvas pixels, derived from moduleRect and the display's scale
+    Rect moduleRect;  // module pixels, as the image holds the geometry
     int groupNumber = 0;  // group index + 1, 0 = none
     ItemGroup* group = nullptr;  // for an anchor: its group
 
@@ -47,18 +57,13 @@ struct LayoutItem {
     std::optional<std::size_t> geometryOffset;
     std::size_t recordOffset = 0;  // the object's record (window: its window block)
 
-    std::uint8_t dragHandle = 0;  // 0 none, 1 body, 2..9 the eight handles
-    const Rect* bounds = nullptr;  // the display's canvas rectangle
-    std::array<Point, kHandleCount> handlePoints{};  // relative to top-left, canvas pixels
-    bool grouped = false;  // member of the multi-selection
+    bool grouped = false;  // member of the display's multi-selection (kept by the display)
     bool fullScreen = false;
     bool background = false;
     bool noHandles = false;
     bool sizeLimitExempt = false;
-    Rect savedRect;  // canvas pixels
     LayoutItem* parentWindow = nullptr;  // meters, lamps, tags, window labels
     std::array<float, 3> drawState{};
-    float scale = 1.0f;  // copied from the display
     bool isLamp = false;  // kind Indicator: 1 tally lamp, 0 status tag
 
     // Windows.
@@ -78,10 +83,6 @@ struct LayoutItem {
     // Audio meter bars: bar number; recordOffset is the table entry.
     std::uint8_t meterBar = 0;
     std::size_t meterStyleOffset = 0;
-
-    LayoutItem() {
-        for (Point& p : handlePoints) p = Point{kHandleHidden, kHandleHidden};
-    }
 };
 
 }  // namespace tessaly

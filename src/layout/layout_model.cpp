@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "layout/normalize_item.h"
+#include "layout/item_geometry.h"
 
 namespace tessaly {
 
@@ -68,46 +68,17 @@ FormDisplaysResult FormDisplays(ModuleTable& modules, DisplayTable& displays, co
 
 namespace {
 
-Rect rectOf(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
-    return Rect{x, y, x + w, y + h};
-}
-
-Rect moduleRectFromImage(const LayoutItem& item) {
-    const ModuleLayoutImage& image = item.module->image;
-    if (item.kind == ItemKind::AudioMeter) {
-        const MeterEntry e = image.meterEntry(item.meterBar);
-        return rectOf(e.x, e.y, e.width, e.height);
-    }
-    if (item.kind == ItemKind::Window) {
-        const Geometry g = image.windowPosition(item.inputIndex);
-        return rectOf(g.x, g.y, g.width, g.height);
-    }
-    if (item.geometryOffset) {
-        const Geometry g = image.geometryAt(*item.geometryOffset);
-        return rectOf(g.x, g.y, g.width, g.height);
-    }
-    return item.moduleRect;
-}
-
-std::int32_t toCanvas(std::int32_t module, float scale) {
-    return static_cast<std::int32_t>(static_cast<float>(module) * scale);
-}
-
-void refitItem(LayoutItem& item, float scale) {
-    item.scale = scale;
-    const Rect& m = item.moduleRect;
-    item.canvasRect = Rect{toCanvas(m.left, scale), toCanvas(m.top, scale), toCanvas(m.right, scale),
-                           toCanvas(m.bottom, scale)};
-    NormalizeItem(item, NormalizeMode::Refit);
-}
-
 void recompute(DisplayLayout& display, const ModuleRecord* only) {
     for (int i = 0; i < display.itemCount(); ++i) {
         LayoutItem& item = display.item(i);
         if (item.module == nullptr || (only != nullptr && item.module != only)) continue;
-        item.moduleRect = moduleRectFromImage(item);
-        refitItem(item, display.scale);
+        item.moduleRect = ReadModuleRect(item);
+        RefitCanvasRect(display, item);
     }
+}
+
+std::int32_t toCanvas(std::int32_t module, float scale) {
+    return static_cast<std::int32_t>(static_cast<float>(module) * scale);
 }
 
 }  // namespace
@@ -122,7 +93,7 @@ bool SetScale(DisplayLayout& display, float scale) {
     display.scale = scale;
     const Rect& res = display.resolutionRect;
     display.canvasRect = Rect{0, 0, toCanvas(res.width(), scale), toCanvas(res.height(), scale)};
-    for (int i = 0; i < display.itemCount(); ++i) refitItem(display.item(i), scale);
+    for (int i = 0; i < display.itemCount(); ++i) RefitCanvasRect(display, display.item(i));
     return true;
 }
 

@@ -49,7 +49,8 @@ void UpdateOfflineFlag(DisplayLayout& display, const SlotConnected& isSlotConnec
 // front to back: overlay objects in chain order, then the windows, then the logos. When the
 // 1300 items would be exceeded, the objects of lowest priority (logos, meters, clocks, labels,
 // in that order) get no item. Geometry is computed for the display's current scale and the
-// windows are numbered. Returns the number of objects that got no item.
+// windows are numbered. The new items get new ids; the selection and the undo history of the
+// old items are cleared. Returns the number of objects that got no item.
 int BuildDisplayItems(DisplayLayout& display);
 
 // Numbers the windows of the display from 0 in chain order: for each module, its window item
@@ -59,13 +60,14 @@ void NumberWindows(DisplayLayout& display);
 
 // Module rectangle of each item of `module` (or of every item) from its geometry in the
 // image, then canvas rectangle = module rectangle × scale, truncated, clamped into the canvas.
+// The undo history stays: its steps hold module geometry, not canvas rectangles.
 void RecomputeObjectGeometry(DisplayLayout& display, const ModuleRecord& module);
 void RecomputeObjectGeometry(DisplayLayout& display);
 
 // Sets the scale (above 1.0 becomes 1.0), the canvas rectangle, and every item's canvas
-// rectangle from its module rectangle (× scale, truncated, re-clamped with NormalizeItem
-// Refit). The module rectangles and images stay unchanged. False, and nothing changes, for a
-// scale that is not a positive number.
+// rectangle from its module rectangle (× scale, truncated, clamped into the canvas). The
+// module rectangles, the images and the undo history stay unchanged. False, and nothing
+// changes, for a scale that is not a positive number.
 bool SetScale(DisplayLayout& display, float scale);
 
 // FormDisplays, then BuildDisplayItems for every display. Returns the forming result.

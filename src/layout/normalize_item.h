@@ -1,39 +1,55 @@
 #pragma once
-// NormalizeItem: the one operation through which an item's canvas geometry changes.
+// NormalizeItem: the one operation through which an item's geometry changes.
 //
-// It applies the mode's rectangle and clamps the item into its bounding rectangle (the
-// display's canvas rectangle): left and top at least 0, right at most bounds width − 1,
-// bottom at most bounds height − 1, and never an inverted rectangle. For every mode except
-// Refit the module rectangle then follows the canvas rectangle (canvas ÷ scale, truncated).
+// Everything is in module pixels: the request, the limits and the result. The module rectangle
+// is the truth; NormalizeItem writes it into the module's image (keeping the switched-off bit
+// of a window's x) and derives the canvas rectangle from it, so image, module rectangle and
+// canvas agree after every call. Nothing is ever taken back from canvas pixels: at a scale
+// below 1.0 that would lose the low bits of every position and size.
 //
-// Refit is what a change of scale uses: it re-clamps the canvas rectangle only. The module
-// rectangle and the image keep their module-pixel values, so that fitting a display to the
-// canvas never changes what the modules draw (a round trip through a scale below 1.0 would
-// lose the low bits of every position and size).
+// Only the edges a request moves are limited; the others stay exactly where they were:
+// - a request of the item's own width and height is a move: it is kept inside the display by
+//   shifting, so a move never changes a size (only an item larger than the display is cut to
+//   it, from the left and top);
+// - any other request is a resize: each moved edge is clamped into the display (0 .. output
+//   width, 0 .. output height) and never past the opposite edge.
+// Then the fields of the image must hold the result: a window's x stays below its
+// switched-off bit (at most 0x0FFF) and a meter bar is at most 255 wide (its entry stores the
+// width in 8 bits).
 //
-// The size limits, the handle points and the write-back into the image are added with the
-// editing operations.
+// The kinds' own size limits (largest and smallest windows, labels, lamps) are applied here,
+// to the moved edges, once the canvas editing brings them.
 
 #include <cstdint>
+#include <optional>
 
+#include "layout/display_layout.h"
 #include "layout/layout_item.h"
 
 namespace tessaly {
 
 enum class NormalizeMode : std::uint8_t {
     Move = 0,  // move by (x, y)
-    Set = 1,  // rectangle (x, y, x + w, y + h)
-    TakeSaved = 2,  // take the saved rectangle
-    KeepInside = 3,  // keep inside the display without moving
-    NoSizeLimit = 100,  // like the others, without the maximum-size limit
-    Refit = 254,  // after a change of scale: clamp the canvas rectangle only
-    Limits = 255,  // only re-apply the limits
+    Set = 1,   // rectangle (x, y, x + w, y + h)
+    // 2 (take the saved rectangle) is gone from the model: the tentative rectangle of a drag is
+    // the canvas session's, and its release commits it with Set.
+    KeepInside = 3,     // keep inside the display, shifting as little as needed
+    NoSizeLimit = 100,  // like Set, without the maximum-size limit
+    Refit = 254,        // after a change of scale: derive the canvas rectangle only
+    Limits = 255,       // only re-apply the limits, to every edge
 };
 
-// All values in canvas pixels.
-void NormalizeItem(LayoutItem& item, NormalizeMode mode, int x = 0, int y = 0, int w = 0, int h = 0);
+// The module rectangle NormalizeItem would give the item, without changing anything; none when
+// the item has no geometry in a module image (or the result would not fit its fields).
+// All values in module pixels.
+std::optional<Rect> NormalizedRect(const DisplayLayout& display, const LayoutItem& item, NormalizeMode mode,
+                                   int x = 0, int y = 0, int w = 0, int h = 0);
 
-// The clamp into `bounds` (canvas pixels) that every mode applies.
-Rect ClampToBounds(const Rect& rect, const Rect& bounds);
+// Applies NormalizedRect: module rectangle, image and canvas rectangle. Refit derives the
+// canvas rectangle of any item and changes nothing else. False, and nothing changes, when
+// NormalizedRect gives none. All values in module pixels. Records no undo step: the edit
+// operations (layout/edit_operations.h) are what the editor calls.
+bool NormalizeItem(DisplayLayout& display, LayoutItem& item, NormalizeMode mode, int x = 0, int y = 0,
+                   int w = 0, int h = 0);
 
 }  // namespace tessaly

@@ -4,15 +4,35 @@
 
 namespace tessaly {
 
-bool UndoSnapshot::add(LayoutItem* item, const Rect& canvasRect, bool shown) {
+bool LayoutEdit::add(const ItemChange& change) {
     if (count() >= kCapacity) return false;
-    entries_.push_back(Entry{item, canvasRect, shown});
+    changes_.push_back(change);
     return true;
 }
 
-void UndoStack::push(UndoSnapshot snapshot) {
-    levels_.push_front(std::move(snapshot));
-    while (size() > kLevels) levels_.pop_back();
+void UndoStack::push(LayoutEdit step) {
+    undo_.push_front(std::move(step));
+    while (size() > kLevels) undo_.pop_back();
+    redo_.clear();
+}
+
+void UndoStack::clear() {
+    undo_.clear();
+    redo_.clear();
+}
+
+void UndoStack::moveNewestToRedo() {
+    if (undo_.empty()) return;
+    redo_.push_front(std::move(undo_.front()));
+    undo_.pop_front();
+    while (redoSize() > kLevels) redo_.pop_back();
+}
+
+void UndoStack::moveNewestRedoToUndo() {
+    if (redo_.empty()) return;
+    undo_.push_front(std::move(redo_.front()));
+    redo_.pop_front();
+    while (size() > kLevels) undo_.pop_back();
 }
 
 }  // namespace tessaly

@@ -1,58 +1,80 @@
 #pragma once
-// UndoSnapshot and UndoStack: the undo history of the current display.
+// LayoutEdit and UndoStack: the undo and redo history of one display.
 //
-// A snapshot records, for items of the display's list in list order, the item, its canvas
-// rectangle and its shown flag. The stack keeps kUndoLevels snapshots, newest first; pushing
-// onto a full stack drops the oldest. The edit operations that take and apply snapshots live
-// with the editing code.
+// An edit operation (layout/edit_operations.h) records, for every item it changes, the item's id
+// and its state before and after, in module pixels, and pushes that LayoutEdit as one step. Undo
+// puts the "before" states back and moves the step to the redo side; redo puts the "after"
+// states back and moves it back. Nothing in a step points at an item: a step whose items were
+// rebuilt finds none of them and is refused, and a rebuild of the display clears its stack.
+//
+// The stack keeps kUndoLevels steps, newest first; pushing onto a full stack drops the oldest.
+// A new step clears the redo side.
 
 #include <cstddef>
 #include <deque>
 #include <vector>
 
 #include "common/record_sizes.h"
+#include "layout/item_id.h"
 #include "layout/rect.h"
 
 namespace tessaly {
 
-struct LayoutItem;
+// What an edit can change of an item, as its image holds it.
+struct ItemState {
+    Rect moduleRect;  // module pixels
+    bool shown = false;
+    friend bool operator==(const ItemState&, const ItemState&) = default;
+};
 
-class UndoSnapshot {
-public:
+struct ItemChange {
+    ItemId id;
+    ItemState before;
+    ItemState after;
+};
+
+// One step of the history: the changes of one operation, in the order they were made.
+class LayoutEdit {
+  public:
     static constexpr int kCapacity = kMaxItemsPerDisplay;
 
-    struct Entry {
-        LayoutItem* item = nullptr;
-        Rect canvasRect;  // canvas pixels
-        bool shown = false;
-    };
+    // False (and nothing stored) when the step already holds kCapacity changes.
+    bool add(const ItemChange& change);
+    int count() const { return static_cast<int>(changes_.size()); }
+    bool empty() const { return changes_.empty(); }
+    const ItemChange& at(int i) const { return changes_.at(static_cast<std::size_t>(i)); }
+    const std::vector<ItemChange>& changes() const { return changes_; }
 
-    // False (and nothing stored) when the snapshot already holds kCapacity entries.
-    bool add(LayoutItem* item, const Rect& canvasRect, bool shown);
-    int count() const { return static_cast<int>(entries_.size()); }
-    const Entry& at(int i) const { return entries_.at(static_cast<std::size_t>(i)); }
-    const std::vector<Entry>& entries() const { return entries_; }
-
-private:
-    std::vector<Entry> entries_;
+  private:
+    std::vector<ItemChange> changes_;
 };
 
 class UndoStack {
-public:
+  public:
     static constexpr int kLevels = kUndoLevels;
 
-    void push(UndoSnapshot snapshot);
-    int size() const { return static_cast<int>(levels_.size()); }
-    bool empty() const { return levels_.empty(); }
-    void clear() { levels_.clear(); }
-    // Level 0 is the newest snapshot.
-    const UndoSnapshot& at(int level) const { return levels_.at(static_cast<std::size_t>(level)); }
+    // Pushes a step as the newest undo level and forgets every redo level.
+    void push(LayoutEdit step);
+    int size() const { return static_cast<int>(undo_.size()); }
+    bool empty() const { return undo_.empty(); }
+    int redoSize() const { return static_cast<int>(redo_.size()); }
+    bool redoEmpty() const { return redo_.empty(); }
+    // Undo level 0 is the newest step; redo level 0 is the step undone last.
+    const LayoutEdit& at(int level) const { return undo_.at(static_cast<std::size_t>(level)); }
+    const LayoutEdit& redoAt(int level) const { return redo_.at(static_cast<std::size_t>(level)); }
+    void clear();
     void dropNewest() {
-        if (!levels_.empty()) levels_.pop_front();
+        if (!undo_.empty()) undo_.pop_front();
     }
 
-private:
-    std::deque<UndoSnapshot> levels_;
+    // The newest undo level moves to the redo side (after it has been undone), and back.
+    // Each does nothing on an empty side.
+    void moveNewestToRedo();
+    void moveNewestRedoToUndo();
+
+  private:
+    std::deque<LayoutEdit> undo_;
+    std::deque<LayoutEdit> redo_;
 };
 
 }  // namespace tessaly

@@ -11,7 +11,6 @@
 #include "common/paths.h"
 #include "layout/display_layout.h"
 #include "layout/module_record.h"
-#include "layout/undo_stack.h"
 #include "link/inventory.h"
 #include "link/link.h"
 #include "link/liveness.h"
@@ -64,11 +63,10 @@ struct Program {
     // Some module's controller stores layouts on behalf of all its units.
     bool broadcastStorage = false;
 
-    // Up to 200 units in module search order, and the displays they form.
+    // Up to 200 units in module search order, and the displays they form (each display owns
+    // its undo history).
     ModuleTable modules;
     DisplayTable displays;
-    // The undo history of the current display.
-    UndoStack undo;
 
     bool defaultMode = false;    // special mode chosen at this start-up only
     bool frameClosing = false;   // the close sequence has begun

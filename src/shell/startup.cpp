@@ -18,7 +18,6 @@ void InitialiseProgramState(Program& program, const Clock& clock) {
     program.frameClosing = false;
     program.displays.clear();
     program.modules.clear();
-    program.undo.clear();
     program.pictureWorkBuffer.assign(kPictureWorkBufferSize, 0);
 }
 
@@ -202,12 +201,11 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
     if (program.link.debugLog().up()) program.link.debugLog().sendText(kInitDoneLogText);
     op.message(kDoneText, kProgramCaption, MessageIcon::Information);
 
-    // The progress window is hidden by now.
-    program.undo.clear();
-
-    // From here on a write-out sends only what the operator changes.
+    // From here on a write-out sends only what the operator changes. The progress window is
+    // hidden by now: no display starts with undo levels.
     for (int d = 0; d < program.displays.count(); ++d) {
         DisplayLayout& display = program.displays.at(d);
+        display.undo().clear();
         for (ModuleRecord* m : display.modules()) {
             RecomputeObjectGeometry(display, *m);
             m->copyImageToLastWritten();

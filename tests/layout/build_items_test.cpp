@@ -188,6 +188,7 @@ TEST_F(BuildItemsTest, GeometryComesFromTheImage) {
     img.setWindowSwitchedOff(0, true);
     img.setMeterEntry(3, MeterEntry{1, 30, 40, 8, 200});
     img.setRecordGeometry(li::kAnalogClockRecord, Geometry{1500, 800, 200, 200});
+    img.setRecordGeometry(li::kLogoRecord, Geometry{1900, 1070, 100, 100});  // past the corner
     BuildDisplayItems(display());
 
     const ModuleRecord& m = module(0);
@@ -195,7 +196,9 @@ TEST_F(BuildItemsTest, GeometryComesFromTheImage) {
     EXPECT_EQ(m.meterItems[3]->moduleRect, (Rect{30, 40, 38, 240}));
     EXPECT_EQ(m.analogClockItem->moduleRect, (Rect{1500, 800, 1700, 1000}));
     EXPECT_EQ(m.analogClockItem->canvasRect, (Rect{1500, 800, 1700, 1000}));  // scale 1.0
-    EXPECT_EQ(m.analogClockItem->bounds, &display().canvasRect);
+    // Items are bound to the display's canvas.
+    EXPECT_EQ(m.logoItem->moduleRect, (Rect{1900, 1070, 2000, 1170}));
+    EXPECT_EQ(m.logoItem->canvasRect, (Rect{1900, 1070, 1919, 1079}));
 }
 
 TEST_F(BuildItemsTest, RecomputeGeometryTakesTheImageAsItStandsNow) {

@@ -56,7 +56,7 @@ TEST_F(ScaleTest, CanvasRectanglesAreModuleValuesTimesScaleTruncated) {
         ASSERT_TRUE(SetScale(display(), c.scale));
         EXPECT_EQ(display().canvasRect, c.canvas);
         EXPECT_EQ(window(0).canvasRect, c.item);
-        EXPECT_EQ(window(0).scale, c.scale);
+        EXPECT_EQ(display().scale, c.scale);  // the one scale every item is drawn with
     }
 }
 
@@ -95,30 +95,32 @@ TEST_F(ScaleTest, ScaleNeverMagnifiesAndRejectsNonsense) {
     }
 }
 
-TEST(NormalizeItemTest, EditModesClampAndCarryTheModuleRectangle) {
-    const Rect bounds{0, 0, 960, 540};
-    LayoutItem item;
-    item.bounds = &bounds;
-    item.scale = 0.5f;
+TEST_F(ScaleTest, EditModesClampAndCarryTheModuleRectangleIntoTheImage) {
+    ASSERT_TRUE(SetScale(display(), 0.5f));
+    LayoutItem& label = *module().shortLabelItems[4];  // a free label
 
-    NormalizeItem(item, NormalizeMode::Set, -20, 10, 100, 50);
-    EXPECT_EQ(item.canvasRect, (Rect{0, 10, 80, 60}));
-    EXPECT_EQ(item.moduleRect, (Rect{0, 20, 160, 120}));
+    // Set: the rectangle (module pixels); the left edge it moves past the display is clamped.
+    ASSERT_TRUE(NormalizeItem(display(), label, NormalizeMode::Set, -40, 20, 200, 100));
+    EXPECT_EQ(label.moduleRect, (Rect{0, 20, 160, 120}));
+    EXPECT_EQ(label.canvasRect, (Rect{0, 10, 80, 60}));
+    EXPECT_EQ(module().image.recordGeometry(li::shortLabel(4)), (Geometry{0, 20, 160, 100}));
 
-    NormalizeItem(item, NormalizeMode::Move, 5, 5);
-    EXPECT_EQ(item.canvasRect, (Rect{5, 15, 85, 65}));
+    ASSERT_TRUE(NormalizeItem(display(), label, NormalizeMode::Move, 10, 10));
+    EXPECT_EQ(label.canvasRect, (Rect{5, 15, 85, 65}));
+    EXPECT_EQ(module().image.recordGeometry(li::shortLabel(4)), (Geometry{10, 30, 160, 100}));
 
-    item.savedRect = Rect{900, 500, 1000, 600};
-    NormalizeItem(item, NormalizeMode::TakeSaved);
-    EXPECT_EQ(item.canvasRect, (Rect{900, 500, 959, 539}));
-    EXPECT_EQ(item.moduleRect, (Rect{1800, 1000, 1918, 1078}));
+    // A rectangle past the bottom-right corner ends at the display's edges.
+    ASSERT_TRUE(NormalizeItem(display(), label, NormalizeMode::Set, 1800, 1000, 200, 200));
+    EXPECT_EQ(label.canvasRect, (Rect{900, 500, 959, 539}));
+    EXPECT_EQ(label.moduleRect, (Rect{1800, 1000, 1920, 1080}));
 
-    // Refit leaves the module rectangle alone.
-    item.moduleRect = Rect{1, 2, 3, 4};
-    item.canvasRect = Rect{-5, -5, 2000, 2000};
-    NormalizeItem(item, NormalizeMode::Refit);
-    EXPECT_EQ(item.canvasRect, (Rect{0, 0, 959, 539}));
-    EXPECT_EQ(item.moduleRect, (Rect{1, 2, 3, 4}));
+    // Refit leaves the module rectangle and the image alone and clamps the canvas rectangle.
+    const ModuleLayoutImage before = module().image;
+    label.canvasRect = Rect{-5, -5, 2000, 2000};
+    ASSERT_TRUE(NormalizeItem(display(), label, NormalizeMode::Refit));
+    EXPECT_EQ(label.canvasRect, (Rect{900, 500, 959, 539}));
+    EXPECT_EQ(label.moduleRect, (Rect{1800, 1000, 1920, 1080}));
+    EXPECT_EQ(module().image, before);
 }
 
 }  // namespace

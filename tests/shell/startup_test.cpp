@@ -261,7 +261,7 @@ TEST_F(ModuleStartupFixture, LoadsEveryModuleFormsTheDisplaysAndEndsWithDone) {
     // Nothing is left to write: every image equals its last-written copy.
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(program->modules.at(k).image, program->modules.at(k).lastWrittenImage);
-    EXPECT_EQ(program->undo.size(), 0);
+    for (int d = 0; d < program->displays.count(); ++d) EXPECT_EQ(program->displays.at(d).undo().size(), 0);
     EXPECT_EQ(r.guiSize, 0);
     EXPECT_TRUE(r.showPreview);
 }

@@ -1,0 +1,187 @@
+#include "layout/edit_operations.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "layout/item_geometry.h"
+#include "layout/normalize_item.h"
+
+namespace tessaly {
+
+namespace {
+
+// Beyond any 16-bit geometry; holding displacements to it keeps every sum in range.
+constexpr std::int32_t kReach = 1 << 20;
+
+// The new state of one item, computed before anything is applied.
+struct Planned {
+    LayoutItem* item = nullptr;
+    ItemState after;
+};
+
+// The items named, each once, all of this display and editable; or why not.
+template <typename Display, typename Item>
+EditResult resolve(Display& display, std::span<const ItemId> ids, std::vector<Item*>& items) {
+    if (ids.empty()) return EditResult::BadRequest;
+    std::vector<ItemId> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return EditResult::BadRequest;
+    items.clear();
+    for (ItemId id : ids) {
+        Item* item = display.find(id);
+        if (item == nullptr) return EditResult::UnknownItem;
+        if (!HasImageGeometry(*item)) return EditResult::NotEditable;
+        items.push_back(item);
+    }
+    return EditResult::Applied;
+}
+
+// Applies the planned states of the items that really change and pushes them as one step.
+EditResult commit(DisplayLayout& display, const std::vector<Planned>& plan) {
+    LayoutEdit step;
+    std::vector<const Planned*> changed;
+    for (const Planned& p : plan) {
+        const ItemState before = StateOf(*p.item);
+        if (before == p.after) continue;
+        if (!step.add(ItemChange{p.item->id, before, p.after})) return EditResult::BadRequest;
+        changed.push_back(&p);
+    }
+    if (step.empty()) return EditResult::Unchanged;
+    for (const Planned* p : changed) ApplyItemState(display, *p->item, p->after);
+    display.undo().push(std::move(step));
+    return EditResult::Applied;
+}
+
+template <typename Item>
+Rect unionOf(const std::vector<Item*>& items) {
+    Rect u = items.front()->moduleRect;
+    for (const LayoutItem* item : items) {
+        const Rect& r = item->moduleRect;
+        u = Rect{std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right),
+                 std::max(u.bottom, r.bottom)};
+    }
+    return u;
+}
+
+// The displacement that keeps [lo, hi) + d inside [0, limit]; the low edge wins when the span
+// is longer than the limit.
+std::int32_t keptInside(std::int32_t lo, std::int32_t hi, std::int32_t d, std::int32_t limit) {
+    if (hi + d > limit) d = limit - hi;
+    if (lo + d < 0) d = -lo;
+    return d;
+}
+
+// The rectangle of every item displaced by the one displacement that keeps the rectangle
+// around them inside the display, in the order of `items`. False when an item's rectangle
+// cannot be normalized.
+template <typename Item>
+bool planMove(const DisplayLayout& display, const std::vector<Item*>& items, Point delta,
+              std::vector<Rect>& rects) {
+    const Rect around = unionOf(items);
+    const std::int32_t dx = keptInside(around.left, around.right, std::clamp(delta.x, -kReach, kReach),
+                                       display.resolutionRect.width());
+    const std::int32_t dy = keptInside(around.top, around.bottom, std::clamp(delta.y, -kReach, kReach),
+                                       display.resolutionRect.height());
+    rects.clear();
+    for (const LayoutItem* item : items) {
+        const std::optional<Rect> r = NormalizedRect(display, *item, NormalizeMode::Move, dx, dy);
+        if (!r) return false;
+        rects.push_back(*r);
+    }
+    return true;
+}
+
+// Puts back one side of each change of a step, after checking that every item is still there
+// and can take it.
+EditResult replay(DisplayLayout& display, const LayoutEdit& step, bool forward) {
+    std::vector<Planned> plan;
+    for (const ItemChange& c : step.changes()) {
+        LayoutItem* item = display.find(c.id);
+        if (item == nullptr) return EditResult::UnknownItem;
+        const ItemState& state = forward ? c.after : c.before;
+        if (!HasImageGeometry(*item) || !FitsImageFields(*item, state.moduleRect))
+            return EditResult::NotEditable;
+        plan.push_back(Planned{item, state});
+    }
+    // Backwards when undoing, so that a step naming an item twice would still end at its first
+    // "before".
+    if (!forward) std::reverse(plan.begin(), plan.end());
+    for (const Planned& p : plan) ApplyItemState(display, *p.item, p.after);
+    display.clearSelection();
+    return EditResult::Applied;
+}
+
+}  // namespace
+
+EditResult MoveItems(DisplayLayout& display, std::span<const ItemId> ids, Point delta) {
+    std::vector<LayoutItem*> items;
+    if (const EditResult r = resolve(display, ids, items); r != EditResult::Applied) return r;
+    std::vector<Rect> rects;
+    if (!planMove(display, items, delta, rects)) return EditResult::NotEditable;
+    std::vector<Planned> plan;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        plan.push_back(Planned{items[i], ItemState{rects[i], items[i]->shown}});
+    return commit(display, plan);
+}
+
+std::optional<std::vector<ItemRect>> MovedRects(const DisplayLayout& display, std::span<const ItemId> ids,
+                                                Point delta) {
+    std::vector<const LayoutItem*> items;
+    if (resolve(display, ids, items) != EditResult::Applied) return std::nullopt;
+    std::vector<Rect> rects;
+    if (!planMove(display, items, delta, rects)) return std::nullopt;
+    std::vector<ItemRect> result;
+    for (std::size_t i = 0; i < items.size(); ++i) result.push_back(ItemRect{items[i]->id, rects[i]});
+    return result;
+}
+
+EditResult MoveItem(DisplayLayout& display, ItemId id, Point delta) {
+    return MoveItems(display, std::span<const ItemId>(&id, 1), delta);
+}
+
+EditResult SetItemRects(DisplayLayout& display, std::span<const ItemRect> requests) {
+    std::vector<ItemId> ids;
+    for (const ItemRect& q : requests) ids.push_back(q.id);
+    std::vector<LayoutItem*> items;
+    if (const EditResult r = resolve(display, ids, items); r != EditResult::Applied) return r;
+    std::vector<Planned> plan;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Rect& q = requests[i].moduleRect;
+        const std::optional<Rect> r =
+            NormalizedRect(display, *items[i], NormalizeMode::Set, q.left, q.top, q.width(), q.height());
+        if (!r) return EditResult::NotEditable;
+        plan.push_back(Planned{items[i], ItemState{*r, items[i]->shown}});
+    }
+    return commit(display, plan);
+}
+
+EditResult SetItemRect(DisplayLayout& display, ItemId id, const Rect& moduleRect) {
+    const ItemRect request{id, moduleRect};
+    return SetItemRects(display, std::span<const ItemRect>(&request, 1));
+}
+
+EditResult SetItemsShown(DisplayLayout& display, std::span<const ItemId> ids, bool shown) {
+    std::vector<LayoutItem*> items;
+    if (const EditResult r = resolve(display, ids, items); r != EditResult::Applied) return r;
+    std::vector<Planned> plan;
+    for (LayoutItem* item : items) plan.push_back(Planned{item, ItemState{item->moduleRect, shown}});
+    return commit(display, plan);
+}
+
+EditResult Undo(DisplayLayout& display) {
+    UndoStack& stack = display.undo();
+    if (stack.empty()) return EditResult::NothingToUndo;
+    const EditResult r = replay(display, stack.at(0), false);
+    if (r == EditResult::Applied) stack.moveNewestToRedo();
+    return r;
+}
+
+EditResult Redo(DisplayLayout& display) {
+    UndoStack& stack = display.undo();
+    if (stack.redoEmpty()) return EditResult::NothingToRedo;
+    const EditResult r = replay(display, stack.redoAt(0), true);
+    if (r == EditResult::Applied) stack.moveNewestRedoToUndo();
+    return r;
+}
+
+}  // namespace tessaly
