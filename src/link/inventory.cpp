@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
 #include "common/byte_reader.h"
+#include "common/file_io.h"
 #include "common/text_format.h"
 #include "link/file_transfer.h"
 #include "link/module_address_list.h"
@@ -249,11 +249,11 @@ bool SaveModuleInfoFile(const MirrorLocation& mirror, int slot, ConstBytes infor
 
 std::optional<std::array<Byte, moduleinfo::kSavedSize>> LoadModuleInfoFile(const MirrorLocation& mirror,
                                                                            int slot) {
-    std::ifstream in(ModuleFilePath(mirror, connectionKey(slot), kModuleInfoFileName), std::ios::binary);
-    if (!in) return std::nullopt;
+    const LocalFileRead read =
+        ReadFileBytes(ModuleFilePath(mirror, connectionKey(slot), kModuleInfoFileName), moduleinfo::kSavedSize);
+    if (read.bytes.size() != moduleinfo::kSavedSize) return std::nullopt;  // missing, failed or short
     std::array<Byte, moduleinfo::kSavedSize> bytes{};
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
+    std::copy(read.bytes.begin(), read.bytes.end(), bytes.begin());
     return bytes;
 }
 

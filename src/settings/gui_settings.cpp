@@ -1,8 +1,9 @@
 #include "settings/gui_settings.h"
 
-#include <fstream>
+#include <algorithm>
 #include <stdexcept>
 
+#include "common/file_io.h"
 #include "common/paths.h"
 
 namespace tessaly {
@@ -23,10 +24,10 @@ void GuiSettings::resetToDefaults() {
 
 bool GuiSettings::load(const std::filesystem::path& file) {
     resetToDefaults();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    in.read(reinterpret_cast<char*>(image_.data()), static_cast<std::streamsize>(kSize));
-    // A short read keeps the defaults behind what the file held.
+    const LocalFileRead read = ReadFileBytes(file, kSize);
+    if (read.status == LocalFileStatus::Missing || read.status == LocalFileStatus::Failed) return false;
+    // A short file keeps the defaults behind what it held; a longer one gives its first bytes.
+    std::copy(read.bytes.begin(), read.bytes.end(), image_.begin());
     return true;
 }
 

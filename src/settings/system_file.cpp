@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <vector>
 #include <stdexcept>
+#include <vector>
+
+#include "common/file_io.h"
 
 namespace tessaly {
 
@@ -250,15 +251,11 @@ bool SaveSystemFileLocally(const std::filesystem::path& file, ConstBytes record)
 bool LoadSystemFileLocally(const std::filesystem::path& file, Bytes record, std::size_t* bytesRead) {
     requireRecord(record);
     if (bytesRead) *bytesRead = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    // Read into a side buffer first, so that a read error half-way never leaves half a record.
-    std::vector<char> data(kSize);
-    in.read(data.data(), static_cast<std::streamsize>(kSize));
-    if (in.bad()) return false;
-    const auto got = static_cast<std::size_t>(in.gcount());
-    for (std::size_t i = 0; i < got; ++i) record[i] = static_cast<Byte>(data[i]);
-    if (bytesRead) *bytesRead = got;
+    // A longer file gives its first 7712 bytes; a read error half-way leaves the record untouched.
+    const LocalFileRead read = ReadFileBytes(file, kSize);
+    if (read.status == LocalFileStatus::Missing || read.status == LocalFileStatus::Failed) return false;
+    std::copy(read.bytes.begin(), read.bytes.end(), record.begin());
+    if (bytesRead) *bytesRead = read.bytes.size();
     return true;
 }
 
