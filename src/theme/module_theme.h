@@ -27,12 +27,16 @@ struct ThemePicture {
     // Red, green, blue per pixel, row by row from the top-left corner; empty when absent or when
     // the pixels do not decode.
     std::vector<Byte> rgb;
+
+    friend bool operator==(const ThemePicture&, const ThemePicture&) = default;
 };
 
 // One font of the font EOD file.
 struct ThemeFont {
     bool present = false;
     int characters = 0;  // codes with a glyph; 0 for an absent or unreadable font
+
+    friend bool operator==(const ThemeFont&, const ThemeFont&) = default;
 };
 
 struct ModuleThemeData {
