@@ -1,6 +1,7 @@
 #include "shell/load_module_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -401,7 +402,8 @@ LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord
         // took all seven images, so that a unit left half-written is offered the download again.
         if (report.imagesDownloaded == kEodKindCount) {
             header.setSignature(appheader::kSignatureValue);
-            header.setDownloadBegun(false);
+            // The mark has done its work; any other content of those bytes is carried as it is.
+            if (header.downloadBegun()) header.setDownloadBegun(false);
             report.headerWritten =
                 writeHeaderUntilTaken(link, op, key, base, header, 0, appheader::kElementPartLength,
                                       kWriteAppHeaderRetryText, options.headerWriteTries);
