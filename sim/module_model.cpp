@@ -227,12 +227,37 @@ bool ModuleModel::touchesAppHeader(int board, Byte deviceId, std::uint32_t addre
     return from < base + appheader::kSize && from + length > base;
 }
 
+const BlockFault* ModuleModel::blockFaultFor(int board, const BlockSubHeader& sub) const {
+    for (const BlockFault& f : blockFaults_) {
+        if (f.board != board || f.write != sub.write || f.deviceId != sub.deviceId) continue;
+        const std::uint64_t from = sub.address;
+        const std::uint64_t to = from + std::max<std::uint32_t>(sub.length, 1);
+        if (from < std::uint64_t{f.address} + f.length && to > f.address) return &f;
+    }
+    return nullptr;
+}
+
 // Command 0x01 to a board: one block of a memory area. A write stores the bytes behind the
 // sub-header and is answered with a reply frame whose value is the number of bytes stored; a
 // read is answered with the 19-byte echo and the block.
 Answer ModuleModel::deviceBlock(const Request& request, int board) {
     auto sub = readSubHeader(request.payload);
     if (!sub) return refusal(request, kStatusBadPayload);
+    if (const BlockFault* fault = blockFaultFor(board, *sub); fault != nullptr) {
+        if (fault->action == BlockFault::Action::Refuse) return refusal(request, fault->status);
+        if (fault->action == BlockFault::Action::Ignore) return Answer{false, kStatusAccepted, {}};
+        if (!sub->write && sub->length <= kMaxReadLength) {
+            // The block header promises the whole length; only `keep` bytes follow it.
+            std::vector<Byte> data;
+            readArea(board, sub->deviceId, sub->address, sub->length, data);
+            data.resize(std::min<std::size_t>(data.size(), fault->keep));
+            Answer a;
+            a.bytes.assign(request.header.begin(), request.header.end());
+            a.bytes.insert(a.bytes.end(), request.payload.begin(), request.payload.end());
+            a.bytes.insert(a.bytes.end(), data.begin(), data.end());
+            return a;
+        }
+    }
     if (sub->write) {
         if (request.payload.size() != kBlockSubHeaderSize + std::uint64_t{sub->length})
             return refusal(request, kStatusBadPayload);

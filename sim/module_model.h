@@ -49,6 +49,22 @@ struct Board {
     int latestStateStores = 0;  // commands 0x15 accepted
 };
 
+// A fault of the block requests (command 0x01) that one unit gets for a range of one memory
+// area: the request is refused with a status, left without any answer, or (a read) answered
+// with fewer data bytes than it asked for, after which the module sends nothing more. A hit
+// request is not acted on (a refused or unanswered write stores nothing).
+struct BlockFault {
+    enum class Action { Refuse, Ignore, CutShort };
+    int board = 0;               // a unit position
+    bool write = true;           // the direction it hits: writes, or reads
+    Byte deviceId = 0;           // the memory area (0: application memory)
+    std::uint32_t address = 0;   // first byte of the range, as the request's sub-header names it
+    std::uint32_t length = 1;    // a request that touches [address, address + length) is hit
+    Action action = Action::Refuse;
+    Byte status = 0xE9;          // Refuse: the status byte of the refusal
+    std::uint32_t keep = 0;      // CutShort: data bytes sent behind the block header
+};
+
 // Everything the module sends in return for one request.
 struct Answer {
     bool replies = true;            // false: the request is never answered (device byte 0xFF)
@@ -93,6 +109,9 @@ public:
     // While set, block writes to a unit's application memory header (the 1040 bytes at the base
     // its machine information names) are refused with this status and not stored.
     void setHeaderWriteRefusal(std::optional<Byte> status) { headerWriteRefusal_ = status; }
+    // Adds a block fault; every fault added stays until clearBlockFaults().
+    void addBlockFault(const BlockFault& fault) { blockFaults_.push_back(fault); }
+    void clearBlockFaults() { blockFaults_.clear(); }
 
     // A memory area of a board as command 0x01 sees it: a unit's device 4 is its system file by
     // file offset, every other area is sparse memory. Return kStatusAccepted or the refusal
@@ -115,6 +134,8 @@ private:
     // True when a write of [address, address + length) to the board's device touches its
     // application memory header.
     bool touchesAppHeader(int board, Byte deviceId, std::uint32_t address, std::uint32_t length) const;
+    // The first block fault that hits a block request of `board`, or null.
+    const BlockFault* blockFaultFor(int board, const BlockSubHeader& sub) const;
     std::vector<Byte> nextFlashProgress(Board& target) const;
     static Answer accepted(const Request& request, std::uint16_t value = 0);
 
@@ -124,6 +145,7 @@ private:
     std::uint32_t flashPerRead_ = kDefaultFlashPerRead;
     bool flashStall_ = false;
     std::optional<Byte> headerWriteRefusal_;
+    std::vector<BlockFault> blockFaults_;
     std::map<int, Board> boards_;
 };
 

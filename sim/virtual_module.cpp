@@ -338,11 +338,17 @@ void VirtualModule::setHeaderWriteRefusal(std::optional<Byte> status) {
     model_.setHeaderWriteRefusal(status);
 }
 
+void VirtualModule::addBlockFault(const BlockFault& fault) {
+    std::lock_guard lock(mutex_);
+    model_.addBlockFault(fault);
+}
+
 void VirtualModule::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_ = Faults{};
     model_.setFlashStall(false);
     model_.setHeaderWriteRefusal(std::nullopt);
+    model_.clearBlockFaults();
 }
 
 bool VirtualModule::stopping() const {

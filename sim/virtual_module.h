@@ -155,6 +155,9 @@ public:
     // 1040 bytes at its base) are refused with `status` and not stored; every other request is
     // answered as usual. nullopt switches it off.
     void setHeaderWriteRefusal(std::optional<Byte> status);
+    // Block requests (command 0x01) of a unit that touch a range of one memory area are refused,
+    // left unanswered or (reads) cut short, as `fault` says; see BlockFault. Faults add up.
+    void addBlockFault(const BlockFault& fault);
     // All switches off.
     void clearFaults();
 

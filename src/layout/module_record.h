@@ -13,6 +13,7 @@
 #include "common/ports.h"
 #include "common/record_sizes.h"
 #include "layout/layout_image.h"
+#include "theme/module_theme.h"
 
 namespace tessaly {
 
@@ -26,6 +27,9 @@ public:
 
     ConnectionKey key;
     std::array<Byte, kSystemFileSize> systemFile{};
+    // The system file has been filled from the mirror and/or the unit's own file; a later data
+    // load (the theme elements manager's) keeps it as the settings dialogs have left it.
+    bool systemFileLoaded = false;
     std::int8_t windowCount = 0;  // windows the module holds, 0..4
     std::uint8_t chainPosition = kNoChainPosition;  // index in its display's module list
     ModuleLayoutImage image;  // current image
@@ -60,6 +64,10 @@ public:
     std::vector<Byte> analogClockImage;
     static constexpr int kAudioMeterSkins = 6;
     std::array<std::vector<Byte>, kAudioMeterSkins> audioMeterSkins;
+    // Skin picture sizes and decoded colours, font character counts, the analog clock skins and
+    // the start logo for the canvas preview; refreshed when the theme elements manager replaces
+    // an element.
+    ModuleThemeData theme;
     ModuleRecord* previousInChain = nullptr;  // none for the first module of a display
     bool firstOfDisplay = false;
 

@@ -1,6 +1,7 @@
 #include "shell/load_module_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "shell/startup.h"
 #include "theme/eod_file.h"
 #include "theme/logo.h"
+#include "theme/module_theme.h"
 
 namespace tessaly {
 
@@ -159,6 +161,9 @@ bool downloadWanted(const AppMemoryHeader& header, std::int8_t request, int seco
     return false;
 }
 
+constexpr int kAudioMeterEntryCount = 6;
+using AudioMeterEntries = std::array<std::uint32_t, kAudioMeterEntryCount>;
+
 struct LocalImage {
     EodKind kind;
     std::vector<Byte> bytes;
@@ -242,11 +247,13 @@ bool updateLabelOffsets(Link& link, Operator& op, const ConnectionKey& key, std:
         header.entry(themeentry::kEndMarker) == kThemeMemorySize) {
         return false;
     }
-    // Entries 82 to 111 (label areas) and 117 to 254 (the last audio meter entry, the end marker
-    // and the unused rest) from the map; 112 to 116 stay as the unit has them. The written range
-    // covers entries 82 to 254.
+    // Entries 82 to 111 (label areas) and 118 to 254 (the end marker and the unused rest) from
+    // the map. The written range covers entries 82 to 254, so it carries the audio meter table
+    // (112 to 117) as the header holds it: the map names only the first skin's place and would
+    // put 0 over the last skin's entry.
     for (int e = themeentry::kGlyphTable; e <= themeentry::kLabelMemoryEnd; ++e) header.setEntry(e, map.entry(e));
-    for (int e = themeentry::kAudioMeters + 5; e < kThemeEntryCount - 1; ++e) header.setEntry(e, map.entry(e));
+    for (int e = themeentry::kAudioMeters + kAudioMeterEntryCount; e < kThemeEntryCount - 1; ++e)
+        header.setEntry(e, map.entry(e));
     op.progressText(kWriteLabelOffsetsText);
     for (int attempt = 0; attempt <= std::max(options.labelOffsetRetries, 0); ++attempt) {
         const int result =
@@ -257,29 +264,61 @@ bool updateLabelOffsets(Link& link, Operator& op, const ConnectionKey& key, std:
     return false;
 }
 
-// The audio meter entries from the unit's local image, when the header lacks them.
-// Nothing is written when the local image cannot give its six entries.
-bool updateAudioMeterTable(Link& link, Operator& op, const ConnectionKey& key, std::uint32_t base,
-                           AppMemoryHeader& header, const std::filesystem::path& unitFolder,
-                           const LoadModuleDataOptions& options, bool& gaveUp) {
-    const ThemeMemoryMap& map = StandardThemeMemoryMap();
-    bool needed = header.entry(themeentry::kAudioMeters) != map.entry(themeentry::kAudioMeters);
-    for (int e = themeentry::kAudioMeters; e < themeentry::kAudioMeters + 6; ++e) needed = needed || header.entry(e) == 0;
-    if (!needed) return false;
-    const auto file = ReadWholeFile(unitFolder / EodInfo(EodKind::AudioMeter).moduleFile,
-                                    EodInfo(EodKind::AudioMeter).sizeLimit);
-    if (!file || file->size() < appheader::kAudioMeterEntriesLength) return false;
-    std::copy_n(file->begin(), appheader::kAudioMeterEntriesLength,
-                header.bytes.begin() + static_cast<long>(appheader::kAudioMeterEntries));
-    const bool taken = writeHeaderUntilTaken(link, op, key, base, header, appheader::kAudioMeterEntries,
-                                             appheader::kAudioMeterEntriesLength, kWriteAudioMeterTableRetryText,
-                                             options.headerWriteTries);
-    if (!taken) gaveUp = true;
-    return taken;
+// The unit's audio meter entries are missing or not where the map puts the first skin.
+bool audioMeterEntriesMissing(const AppMemoryHeader& header) {
+    if (header.entry(themeentry::kAudioMeters) != StandardThemeMemoryMap().entry(themeentry::kAudioMeters)) return true;
+    for (int e = themeentry::kAudioMeters; e < themeentry::kAudioMeters + kAudioMeterEntryCount; ++e) {
+        if (header.entry(e) == 0) return true;
+    }
+    return false;
+}
+
+// The six entries an audio meter image names, when it names the first skin where the map puts it.
+std::optional<AudioMeterEntries> audioMeterEntriesOf(ConstBytes image) {
+    if (image.size() < appheader::kAudioMeterEntriesLength) return std::nullopt;
+    const std::vector<std::uint32_t> table = EodEntries(EodKind::AudioMeter, image);
+    if (table.front() != StandardThemeMemoryMap().entry(themeentry::kAudioMeters)) return std::nullopt;
+    AudioMeterEntries entries{};
+    std::copy_n(table.begin(), entries.size(), entries.begin());
+    return entries;
+}
+
+// The audio meter entries the unit should hold: the table of its local image; when that image
+// cannot be read, the table the factory files give (the image the folder would be rebuilt
+// with, assembled here without the operator's messages). Nothing when neither names a skin.
+std::optional<AudioMeterEntries> audioMeterEntries(const std::filesystem::path& unitFolder,
+                                                   const std::filesystem::path& defaultFolder) {
+    const EodKindInfo& info = EodInfo(EodKind::AudioMeter);
+    if (const auto local = ReadWholeFile(unitFolder / info.moduleFile, info.sizeLimit)) {
+        if (auto entries = audioMeterEntriesOf(*local)) return entries;
+    }
+    SilentOperator quiet;
+    return audioMeterEntriesOf(AssembleEodFile(EodKind::AudioMeter, defaultFolder, quiet));
+}
+
+void setAudioMeterEntries(AppMemoryHeader& header, const AudioMeterEntries& entries) {
+    for (int k = 0; k < kAudioMeterEntryCount; ++k)
+        header.setEntry(themeentry::kAudioMeters + k, entries[static_cast<std::size_t>(k)]);
+}
+
+// A unit that has never been offered theme elements holds no layout the local copy could
+// describe: its "LAST_LAYOUT.pt" goes. The unit is then marked (the word behind its unsigned
+// signature) so that a download which never completes does not cost the operator's layout again
+// at the next start: a marked unit keeps it. When the mark cannot be written the next start
+// treats the unit as fresh again. True when the local layout was removed.
+bool forgetLayoutOfFreshUnit(Link& link, const ConnectionKey& key, std::uint32_t base, AppMemoryHeader& header,
+                             const std::filesystem::path& unitFolder) {
+    if (header.downloadBegun()) return false;
+    std::error_code ec;
+    std::filesystem::remove(unitFolder / kLastLayoutFileName, ec);
+    header.setDownloadBegun(true);
+    writeHeaderPart(link, key, base, header, appheader::kDownloadBegun, 4);
+    return true;
 }
 
 // The images the canvas draws with.
 void loadCanvasImages(ModuleRecord& module, const std::filesystem::path& unitFolder) {
+    module.theme = LoadModuleThemeData(unitFolder);
     const auto whole = [&](EodKind kind) {
         return ReadWholeFile(unitFolder / EodInfo(kind).moduleFile, EodInfo(kind).sizeLimit).value_or(std::vector<Byte>{});
     };
@@ -294,15 +333,24 @@ void loadCanvasImages(ModuleRecord& module, const std::filesystem::path& unitFol
     }
 }
 
-void clearLoadedData(ModuleRecord& module) {
-    module.unitInformation.fill(0);
+void clearLoadedImages(ModuleRecord& module) {
     module.fontImage.clear();
     module.tallyImage.clear();
     module.analogClockImage.clear();
     for (auto& skin : module.audioMeterSkins) skin.clear();
+    module.theme = ModuleThemeData{};
 }
 
 }  // namespace
+
+std::unique_ptr<ModuleRecord> NewModuleRecord(const ConnectionKey& key) {
+    auto module = std::make_unique<ModuleRecord>();
+    module->key = key;
+    // Every unit composes its four inputs; the record starts with a window per input.
+    module->windowCount = ModuleRecord::kInputWindows;
+    NewSystemFile(module->systemFile);
+    return module;
+}
 
 LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord& module,
                                     std::int8_t themeDownloadRequest, bool defaultMode, int secondDownloadRequest,
@@ -312,17 +360,27 @@ LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord
     const ConnectionKey key = module.key;
     const bool online = !program.settings.offlineMode();
     const std::filesystem::path unitFolder = ModuleFilePath(program.mirror(), key);
+    const std::filesystem::path defaultFolder = DefaultElementFolder(program.workingFolder);
 
-    clearLoadedData(module);
+    clearLoadedImages(module);
 
-    const UnitSystemFile unit = readUnitSystemFile(program, op, key, online);
-    report.systemFileBytes = unit.received;
-    report.systemFileWhole = unit.whole;
-    if (unit.received > 0) readUnitInformation(link, module);
+    // The system file is taken in once. A later load (the theme elements manager's) keeps the
+    // record as the settings dialogs have left it: the mirror is written only at close, and
+    // taking it again would put stale settings back into the record and onto the unit.
+    if (module.systemFileLoaded) {
+        report.systemFileKept = true;
+    } else {
+        module.unitInformation.fill(0);
+        const UnitSystemFile unit = readUnitSystemFile(program, op, key, online);
+        report.systemFileBytes = unit.received;
+        report.systemFileWhole = unit.whole;
+        if (unit.received > 0) readUnitInformation(link, module);
 
-    fillSystemFile(program, module, unit, defaultMode, online);
-    NormaliseSystemFile(module.systemFile);
-    report.systemFileWrittenBack = writeBack(link, module, unit);
+        fillSystemFile(program, module, unit, defaultMode, online);
+        NormaliseSystemFile(module.systemFile);
+        report.systemFileWrittenBack = writeBack(link, module, unit);
+        module.systemFileLoaded = true;
+    }
 
     AppMemoryHeader header;
     const std::uint32_t base = ReadAppMemoryBase(key, link).value_or(0);
@@ -331,32 +389,46 @@ LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord
 
     std::error_code ec;
     std::filesystem::create_directories(unitFolder, ec);
-    report.imagesBuilt = BuildEodFiles(DefaultElementFolder(program.workingFolder), unitFolder, op,
-                                       EodBuildMode::MissingOnly)
-                             .built;
+    report.imagesBuilt = BuildEodFiles(defaultFolder, unitFolder, op, EodBuildMode::MissingOnly).built;
 
     if (report.headerRead && base != 0 && downloadWanted(header, themeDownloadRequest, secondDownloadRequest)) {
-        // A unit that never had theme elements holds no layout the local copy could describe.
-        if (header.signature() == 0) std::filesystem::remove(unitFolder / kLastLayoutFileName, ec);
+        if (header.signature() == 0)
+            report.lastLayoutRemoved = forgetLayoutOfFreshUnit(link, key, base, header, unitFolder);
         std::vector<LocalImage> images = localImages(unitFolder);
         report.downloaded = true;
         report.imagesDownloaded =
             downloadImages(program, op, module, base, themeDownloadRequest, header, images, options);
         // The signature says the unit holds its theme elements: it is written only when the unit
-        // took every image, so that a unit left half-written is offered the download again.
-        if (report.imagesDownloaded == static_cast<int>(images.size())) {
+        // took all seven images, so that a unit left half-written is offered the download again.
+        if (report.imagesDownloaded == kEodKindCount) {
             header.setSignature(appheader::kSignatureValue);
+            // The mark has done its work; any other content of those bytes is carried as it is.
+            if (header.downloadBegun()) header.setDownloadBegun(false);
             report.headerWritten =
                 writeHeaderUntilTaken(link, op, key, base, header, 0, appheader::kElementPartLength,
                                       kWriteAppHeaderRetryText, options.headerWriteTries);
             if (!report.headerWritten) report.headerWriteGaveUp = true;
+        } else {
+            char text[96];
+            std::snprintf(text, sizeof text, kDownloadIncompleteFormat, ConnectionNumber(key), key.unit(),
+                          report.imagesDownloaded, kEodKindCount);
+            say(op, text);
         }
     }
 
     if (base != 0) {
+        // The audio meter table the unit should hold goes with the label offsets (whose write
+        // covers it) and on its own, so that no path leaves the unit's entries at 0.
+        const bool audioMissing = audioMeterEntriesMissing(header);
+        const auto audio = audioMissing ? audioMeterEntries(unitFolder, defaultFolder) : std::nullopt;
+        if (audio) setAudioMeterEntries(header, *audio);
         report.labelOffsetsWritten = updateLabelOffsets(link, op, key, base, header, options);
-        report.audioMeterTableWritten =
-            updateAudioMeterTable(link, op, key, base, header, unitFolder, options, report.headerWriteGaveUp);
+        if (audio) {
+            report.audioMeterTableWritten = writeHeaderUntilTaken(
+                link, op, key, base, header, appheader::kAudioMeterEntries, appheader::kAudioMeterEntriesLength,
+                kWriteAudioMeterTableRetryText, options.headerWriteTries);
+            if (!report.audioMeterTableWritten) report.headerWriteGaveUp = true;
+        }
     }
 
     loadCanvasImages(module, unitFolder);

@@ -15,6 +15,7 @@
 // the operator: step texts to the progress window, failures to message boxes without caption.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,10 @@ inline constexpr std::string_view kWriteLabelOffsetsText = "Write Unicode Label 
 inline constexpr std::string_view kWriteLabelOffsetsRetryText = "Write Offset Command false Retry !";
 inline constexpr std::string_view kWriteAudioMeterTableRetryText =
     "Write Audio Meter Skin APPBuffer Hander false Retry !";
+// A download after which the unit still lacks some of its seven images: connection number,
+// unit number, images the unit took, images in all. The unit stays unsigned and is offered the
+// download again at the next start.
+inline constexpr const char* kDownloadIncompleteFormat = "NET:%d QSB:%d  Download OSD false !! (%d/%d)";
 // The theme elements manager's pass over the modules, per module (from 1).
 inline constexpr const char* kInitModuleSystemFormat = "Init Module System (%d)";
 
@@ -63,8 +68,9 @@ struct LoadModuleDataOptions {
     int labelOffsetRetries = 5;
 };
 
-// What the load did, for callers and tests; start-up ignores it.
+// What the load did, for callers and tests; what the operator must know is shown as it happens.
 struct LoadModuleDataReport {
+    bool systemFileKept = false;    // the record's system file was loaded before and kept as it is
     int systemFileBytes = 0;        // bytes of the unit's "_G_L_O_B_A_L_.sys" received
     bool systemFileWhole = false;   // the file arrived whole (its length word equals what came)
     bool systemFileWrittenBack = false;  // the write-back of the program's fields was sent
@@ -72,12 +78,18 @@ struct LoadModuleDataReport {
     bool headerRead = false;             // the application memory header arrived whole
     std::vector<EodKind> imagesBuilt;    // local images built from the factory files
     bool downloaded = false;             // the theme element download ran
+    bool lastLayoutRemoved = false;      // the unit was fresh: its local "LAST_LAYOUT.pt" went
     int imagesDownloaded = 0;            // images whose every block the unit took
     bool headerWritten = false;          // the signature and entries 0..81 reached the unit
     bool labelOffsetsWritten = false;    // the label memory offsets were (re)written
     bool audioMeterTableWritten = false;  // the audio meter entries were (re)written
     bool headerWriteGaveUp = false;      // a header write hit its bound
 };
+
+// A module record as the program makes one for a unit (module search, "Insert Module", the
+// command-line load): the unit's key, the system file's defaults (a unit whose own file never
+// arrives still has a whole file to show, write back and save) and a window per video input.
+std::unique_ptr<ModuleRecord> NewModuleRecord(const ConnectionKey& key);
 
 // Loads one unit's data into `module` (see the file comment for the order of the steps).
 //
@@ -88,25 +100,31 @@ struct LoadModuleDataReport {
 // colours then get their defaults.
 //
 // The unit's file wins over the mirror when the retrieve option is exactly 1 and the program is
-// online. What the program writes back to the unit from the record is limited to the header size
+// online. The system file is taken in by the first load of a record only: a later load (the
+// theme elements manager's) keeps the record's file and writes nothing of it to the unit. What the program writes back to the unit from the record is limited to the header size
 // word, the GPI codes, tally assignment and colours, video format tag 0, WSS tag 0's text and the
 // flag word, and only when the unit's file arrived whole; a file that never arrives whole (three
 // more reads while the unit is reached) is reported with "Load _G_L_O_B_A_L_.sys false !!" and
 // not taken into the record at all.
 //
 // The download runs when the unit's header could be read and the unit lacks its theme elements
-// (signature 0 or older, a font entry 66..68 at 0) or one was asked for; a unit with signature 0
-// first loses its local "LAST_LAYOUT.pt". The header's signature and entries 0..81 are written
-// only when the unit took every image, so that a unit left half-written is offered the download
-// again at the next start. The canvas pictures themselves are prepared by the canvas from the
-// images the record now holds.
+// (signature 0 or older, a font entry 66..68 at 0) or one was asked for. A unit that has never
+// been offered theme elements (signature 0, no download begun) first loses its local
+// "LAST_LAYOUT.pt" and is marked; a marked unit keeps it. The header's signature and entries
+// 0..81 are written only when the unit took all seven images; otherwise the operator is told
+// ("NET:%d QSB:%d  Download OSD false !! (%d/%d)") and the unit is offered the download again at
+// the next start. The audio meter entries 112..117 the unit is given are always those of its
+// local image (or, when that cannot be read, of the factory files), never 0 from the map. The
+// record's theme data (skin pictures, font character counts, clock and logo pictures) is read
+// from the unit's images; the canvas draws with it.
 LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord& module,
                                     std::int8_t themeDownloadRequest, bool defaultMode,
                                     int secondDownloadRequest, const LoadModuleDataOptions& options = {});
 
 // The theme elements manager's OK: for every module i (from 1) "Init Module System (%d)", command
-// 0xFC with 1, LoadModuleData with the second download request 1, command 0xFC with 0; then the
-// flash save of the theme elements (FlashSaveModules) and "Done." under "QX Tessaly".
+// 0xFC with 1, LoadModuleData with the second download request 1 (the records' system files,
+// loaded at start-up, stay as they are), command 0xFC with 0; then the flash save of the theme
+// elements (FlashSaveModules) and "Done." under "QX Tessaly".
 void ApplyThemeElementsToModules(Program& program, Operator& op, const LoadModuleDataOptions& options = {});
 
 }  // namespace tessaly

@@ -21,6 +21,7 @@
 #include "link/file_transfer.h"
 #include "link/layout_record.h"
 #include "settings/system_file_transfer.h"
+#include "shell/load_module_data.h"
 
 namespace tessaly {
 
@@ -236,10 +237,7 @@ int BuildModuleTableFromList(Program& program) {
     for (int i = 0; i < program.addresses.count(); ++i) {
         const ModuleAddressEntry& entry = program.addresses[i];
         for (int k = 0; k < entry.keyCount(); ++k) {
-            auto module = std::make_unique<ModuleRecord>();
-            module->key = entry.key(k);
-            // Every unit composes its four inputs; the record starts with a window per input.
-            module->windowCount = ModuleRecord::kInputWindows;
+            auto module = NewModuleRecord(entry.key(k));
             if (offline || !program.link.connections().connected(module->key.slot()))
                 module->key.bytes[ConnectionKey::kFirmwareWidth] = kKeyFirmwareWide;
             const fs::path folder = ModuleFilePath(mirror, module->key);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <span>
 
 #include "common/ports.h"
 #include "theme/eod_file.h"
@@ -26,40 +27,58 @@ const char* presence(bool present) {
 
 }  // namespace
 
-std::vector<ThemeManagerLine> ThemeManagerLines(const EodFileSource& eodFile) {
+std::vector<ThemeManagerLine> ThemeManagerLines(const ModuleThemeData& theme) {
     std::vector<ThemeManagerLine> lines;
-    const auto itemsOf = [&](EodKind kind) {
-        const auto file = eodFile(kind);
-        ParsedEod parsed = file ? ParseEodFile(kind, *file) : ParsedEod{ReadStatus::Short, {}};
-        if (parsed.status != ReadStatus::Ok) parsed.items.assign(static_cast<std::size_t>(EodInfo(kind).itemCount), {});
-        return parsed.items;
-    };
-    for (EodKind kind : {EodKind::BorderSkin, EodKind::LabelSkin}) {
-        const EodKindInfo& info = EodInfo(kind);
-        const EodItems items = itemsOf(kind);
-        const char* pattern = kind == EodKind::BorderSkin ? "%d: Border SKIN - %s" : "%d: Label SKIN - %s";
-        for (int skin = 1; skin <= info.itemCount / info.picturesPerFile; ++skin) {
+    const auto skinLines = [&](EodKind kind, std::span<const ThemePicture> pictures, const char* pattern) {
+        const int perSkin = EodInfo(kind).picturesPerFile;
+        for (int skin = 1; skin <= static_cast<int>(pictures.size()) / perSkin; ++skin) {
             bool present = false;
-            for (int p = 0; p < info.picturesPerFile; ++p)
-                present = present || items[static_cast<std::size_t>((skin - 1) * info.picturesPerFile + p)].has_value();
+            for (int p = 0; p < perSkin; ++p)
+                present = present || pictures[static_cast<std::size_t>((skin - 1) * perSkin + p)].present;
             char buf[64];
             std::snprintf(buf, sizeof buf, pattern, skin, presence(present));
             lines.push_back({kind, skin, buf});
         }
+    };
+    skinLines(EodKind::BorderSkin, theme.borderSkins, "%d: Border SKIN - %s");
+    skinLines(EodKind::LabelSkin, theme.labelSkins, "%d: Label SKIN - %s");
+    for (int font = 1; font <= static_cast<int>(theme.fonts.size()); ++font) {
+        const ThemeFont& f = theme.fonts[static_cast<std::size_t>(font - 1)];
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%d: FONT (%d Chars)- %s", font, f.characters, presence(f.present));
+        lines.push_back({EodKind::Font, font, buf});
     }
-    {
-        const EodItems items = itemsOf(EodKind::Font);
-        for (int font = 1; font <= EodInfo(EodKind::Font).itemCount; ++font) {
-            const auto& item = items[static_cast<std::size_t>(font - 1)];
-            const int characters = item ? ParseVtfFont(*item).characters : 0;
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%d: FONT (%d Chars)- %s", font, characters, presence(item.has_value()));
-            lines.push_back({EodKind::Font, font, buf});
-        }
-    }
-    for (int clock = 1; clock <= EodInfo(EodKind::AnalogClock).itemCount; ++clock)
+    for (int clock = 1; clock <= static_cast<int>(theme.analogClocks.size()); ++clock)
         lines.push_back({EodKind::AnalogClock, clock, format("%d: Analog Clock Skin", clock)});
     lines.push_back({EodKind::Logo, 1, "1:    Logo    "});
+    return lines;
+}
+
+std::vector<ThemeManagerLine> ThemeManagerLines(const EodFileSource& eodFile) {
+    ModuleThemeData theme;
+    for (EodKind kind : {EodKind::BorderSkin, EodKind::LabelSkin, EodKind::Font, EodKind::AnalogClock, EodKind::Logo})
+        RefreshModuleThemeData(theme, kind, eodFile(kind));
+    return ThemeManagerLines(theme);
+}
+
+std::vector<ThemeManagerLine> ThemeManagerLinesOfUnits(std::span<const ThemeManagerUnit> units) {
+    static const ModuleThemeData kNothing{};
+    std::vector<ThemeManagerLine> lines;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const ThemeManagerUnit& unit = units[i];
+        char heading[64];
+        std::snprintf(heading, sizeof heading, kThemeManagerUnitFormat, static_cast<int>(i) + 1,
+                      unit.key.slot() + 1, unit.key.unit());
+        ThemeManagerLine head;
+        head.text = heading;
+        head.unit = static_cast<int>(i);
+        head.heading = true;
+        lines.push_back(head);
+        for (ThemeManagerLine line : ThemeManagerLines(unit.theme != nullptr ? *unit.theme : kNothing)) {
+            line.unit = static_cast<int>(i);
+            lines.push_back(std::move(line));
+        }
+    }
     return lines;
 }
 

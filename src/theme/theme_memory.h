@@ -85,6 +85,11 @@ namespace appheader {
 inline constexpr std::size_t kSignature = 0;
 inline constexpr std::size_t kEntries = 16;
 inline constexpr std::uint32_t kSignatureValue = 0x20090912;
+// The word behind the signature (one of the 12 bytes the map leaves to the program): while the
+// signature is 0 it tells a unit that has never been offered theme elements from one whose
+// download began and never completed ("EODL" in memory). Cleared when the header is signed.
+inline constexpr std::size_t kDownloadBegun = 4;
+inline constexpr std::uint32_t kDownloadBegunValue = 0x4C444F45;
 // Signature and entries 0 to 81: written after a theme download.
 inline constexpr std::size_t kElementPartLength = 344;
 // Entries 82 to 254: the label memory offsets.
@@ -103,6 +108,10 @@ struct AppMemoryHeader {
 
     std::uint32_t signature() const { return le32(bytes, appheader::kSignature); }
     void setSignature(std::uint32_t v) { setLe32(bytes, appheader::kSignature, v); }
+    bool downloadBegun() const { return le32(bytes, appheader::kDownloadBegun) == appheader::kDownloadBegunValue; }
+    void setDownloadBegun(bool begun) {
+        setLe32(bytes, appheader::kDownloadBegun, begun ? appheader::kDownloadBegunValue : 0);
+    }
     std::uint32_t entry(int index) const { return le32(bytes, appheader::entryOffset(index)); }
     void setEntry(int index, std::uint32_t v) { setLe32(bytes, appheader::entryOffset(index), v); }
 };

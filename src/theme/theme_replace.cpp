@@ -159,6 +159,9 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
             result.units.push_back(ThemeUnitResult::FileWriteFailed);
             continue;
         }
+        // What the canvas and the manager show of the unit follows its EOD file, whether or not
+        // the unit takes the element now (it is sent again with the next download).
+        if (unit.theme != nullptr) RefreshModuleThemeData(*unit.theme, kind, std::optional<std::vector<Byte>>(eod));
         if (unit.appMemoryBase == 0) {
             result.units.push_back(ThemeUnitResult::FileOnly);
             continue;

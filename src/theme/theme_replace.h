@@ -13,6 +13,7 @@
 #include "common/ports.h"
 #include "link/link.h"
 #include "theme/eod_file.h"
+#include "theme/module_theme.h"
 #include "theme/theme_download.h"
 #include "theme/theme_memory.h"
 
@@ -23,6 +24,9 @@ struct ThemeUnit {
     ConnectionKey key;
     std::uint32_t appMemoryBase = 0;  // from the unit's machine information; 0: nothing is sent
     std::filesystem::path folder;     // the unit's folder of the local mirror
+    // What the program keeps of the unit's theme elements; refreshed from the rebuilt EOD file
+    // (null: nothing to refresh).
+    ModuleThemeData* theme = nullptr;
 };
 
 enum class ThemeUnitResult {
@@ -63,7 +67,9 @@ std::optional<std::vector<Byte>> RebuildEodFile(EodKind kind, int item, ConstByt
 // then, with "Module: (%d/%d ) Write %s to module .....", clear the kind's index entries in the
 // unit's application memory header, send the items ("Module: (%d/%d ) Write %s to module (%dk /
 // %dk)", at most 250 blocks) and write the kind's index entries; "Write false !!" when the unit
-// does not take them. Ends with "Done.".
+// does not take them. Every unit whose EOD file was rewritten has its theme data of the kind
+// refreshed (skin picture sizes and colours, font character counts, the clock and logo
+// pictures of the canvas preview). Ends with "Done.".
 ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem::path& file,
                                   std::span<const ThemeUnit> units, Link& link, Operator& op,
                                   const ReplaceOptions& options = {});

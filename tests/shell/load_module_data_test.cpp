@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "settings/system_file.h"
 #include "shell/load_module_data.h"
+#include "shell/module_search.h"
+#include "shell/startup.h"
 #include "sim/virtual_module.h"
 #include "support/loopback_module.h"
 #include "support/scripted_operator.h"
@@ -76,6 +80,72 @@ std::vector<std::string> messageTexts(const ScriptedOperator& op) {
     return texts;
 }
 
+// The red, green and blue bytes of a factory picture's pixels, from the pixels themselves.
+ByteVec factoryRgb(std::uint32_t seed) {
+    ByteVec rgb;
+    for (const std::uint32_t pixel : testing::FactoryPicture(seed).pixels) {
+        rgb.push_back(static_cast<Byte>(pixel >> 16));
+        rgb.push_back(static_cast<Byte>(pixel >> 8));
+        rgb.push_back(static_cast<Byte>(pixel));
+    }
+    return rgb;
+}
+
+// The six audio meter entries the factory files give: the first skin at 0x005714D0, each next
+// one behind the one before, its record (the file less its u32 length) rounded up to 4 bytes.
+std::vector<std::uint32_t> factoryAudioMeterEntries(const fs::path& factory) {
+    std::vector<std::uint32_t> entries;
+    std::uint32_t at = 0x005714D0;
+    for (int m = 1; m <= 6; ++m) {
+        entries.push_back(at);
+        const auto record = static_cast<std::uint32_t>(fs::file_size(factory / ("AudioMeter_Skin_" + std::to_string(m) + ".omp")) - 4);
+        at += (record + 3) / 4 * 4;
+    }
+    return entries;
+}
+
+std::vector<std::uint32_t> audioMeterEntries(const AppMemoryHeader& header) {
+    std::vector<std::uint32_t> entries;
+    for (int e = 112; e <= 117; ++e) entries.push_back(header.entry(e));
+    return entries;
+}
+
+// Fields of a new record's system file, byte for byte: what a unit's record holds until the
+// unit's own file (or the mirror's) has been taken in.
+struct FixedBytes {
+    std::size_t offset;
+    ByteVec bytes;
+};
+ByteVec text(std::string_view s, std::size_t room) {
+    ByteVec v(s.begin(), s.end());
+    v.resize(room, 0);
+    return v;
+}
+const std::vector<FixedBytes>& defaultSystemFileFields() {
+    static const std::vector<FixedBytes> fields = {
+        {0x0000, {0x20, 0x1E, 0xDF, 0xE1}},                  // 7712 and its complement
+        {0x0008, text("_G_L_O_B_A_L_.sys", 18)},
+        {0x0054, {78, 0}},
+        {0x0058, {192, 168, 1, 21, 0, 0, 0, 0, 255, 255, 255, 0}},  // unit address, gateway, mask
+        {0x006C, {0x80, 0x25, 0, 0}},                         // 9600 baud
+        {0x008C, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0, 0, 0x80}},  // tag 0: white on red
+        {0x0098, text("No Video", 20)},
+        {0x0270 + 8, text("No WSS/AFD Info", 24)},
+        {0x036E, {123, 0}},                                   // time server port
+        {0x038C, {0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0, 1, 0, 1, 0, 1, 0, 1}},
+        {0x039C, {0xFF, 0, 0, 0x80, 0, 0xFF, 0, 0x80, 0xFF, 0xFF, 0, 0x80, 0, 0, 0xFF, 0x80}},
+        {0x1D30, {0, 0, 0, 0xC0}},
+    };
+    return fields;
+}
+void expectDefaultSystemFile(ConstBytes file) {
+    for (const FixedBytes& f : defaultSystemFileFields()) {
+        EXPECT_EQ(ByteVec(file.begin() + static_cast<long>(f.offset), file.begin() + static_cast<long>(f.offset + f.bytes.size())),
+                  f.bytes)
+            << "offset 0x" << std::hex << f.offset;
+    }
+}
+
 // One unit (position 0) behind a connected virtual module, a working folder with a small factory
 // folder, and a module record for the unit at load index 0.
 class LoadModuleDataTest : public ::testing::Test {
@@ -91,10 +161,8 @@ protected:
         program->modeFolder = "a_online";
         program->link.setOperator(&op);
         WriteFactoryFolder(DefaultElementFolder(dir.path()));
-        auto record = std::make_unique<ModuleRecord>();
-        record->key = ConnectionKey::forUnit(0, 0);
+        auto record = NewModuleRecord(ConnectionKey::forUnit(0, 0));
         record->loadIndex = 0;
-        NewSystemFile(record->systemFile);
         ASSERT_TRUE(program->modules.add(std::move(record)));
         ASSERT_EQ(program->link.Connect_Module(0, module->address()), 1);
         fs::create_directories(unitFolder());
@@ -166,6 +234,25 @@ TEST_F(LoadModuleDataTest, FreshUnitReceivesTheSevenImagesAndTheSignedHeader) {
     for (const ByteVec& skin : record().audioMeterSkins) {
         EXPECT_EQ(DecodePictureRecord(skin).status, ReadStatus::Ok);
     }
+    // And what it keeps of the skins, fonts, clocks and logo. The factory folder draws its
+    // pictures in file order: border skin 1 (seeds 1, 2), border skin 2 (3, 4), label skin 1 (5),
+    // the eight tally lamps (6 to 13), the logo (14), the clocks (15 to 17).
+    const ModuleThemeData& theme = record().theme;
+    const std::vector<std::pair<const ThemePicture*, std::uint32_t>> pictures = {
+        {&theme.borderSkins[0], 1}, {&theme.borderSkins[1], 2}, {&theme.borderSkins[8], 3},
+        {&theme.borderSkins[9], 4}, {&theme.labelSkins[0], 5},  {&theme.logo, 14},
+        {&theme.analogClocks[0], 15}, {&theme.analogClocks[2], 17}};
+    for (const auto& [picture, seed] : pictures) {
+        SCOPED_TRACE(seed);
+        EXPECT_TRUE(picture->present);
+        EXPECT_EQ(picture->width, 3);
+        EXPECT_EQ(picture->height, 2);
+        EXPECT_EQ(picture->rgb, factoryRgb(seed));
+    }
+    EXPECT_FALSE(theme.borderSkins[2].present);
+    EXPECT_TRUE(theme.borderSkins[2].rgb.empty());
+    EXPECT_FALSE(theme.labelSkins[3].present);
+    for (const ThemeFont& font : theme.fonts) EXPECT_EQ(font.characters, 1);
 }
 
 // A unit that holds its theme elements gets none unless a download is asked for; asked, it gets
@@ -201,18 +288,24 @@ TEST_F(LoadModuleDataTest, UnitWithThemeElementsGetsNoDownloadUnlessAsked) {
     }
 }
 
-// The unit's PC font name and its information block come into the record.
+// The unit's PC font name and its information block come into the record; a block that
+// arrives short is not kept at all, and the rest of the load goes on.
 TEST_F(LoadModuleDataTest, RecordTakesThePcFontNameAndTheUnitInformationBlock) {
     struct Case {
         bool wordsMatch;
+        bool cutShort;  // the unit sends 12 of the block's 20 bytes
         std::uint16_t expected;
     };
-    for (const Case c : {Case{true, 0x0280}, Case{false, 0}}) {
-        SCOPED_TRACE(c.wordsMatch);
+    for (const Case c : {Case{true, false, 0x0280}, Case{false, false, 0}, Case{true, true, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "words match " << c.wordsMatch << " cut short " << c.cutShort);
         sim::ModuleProfile profile;
         profile.capability = 0x0280;
         profile.identityWordsMatch = c.wordsMatch;
         start(true, profile);
+        if (c.cutShort) {
+            module->addBlockFault({0, false, 0, kUnitInformationAddress, static_cast<std::uint32_t>(kUnitInformationLength),
+                                   sim::BlockFault::Action::CutShort, 0, 12});
+        }
         ByteVec fontRecord(kPcFontRecordLength, 0);
         const std::string text = "PC_FONT:";
         std::copy(text.begin(), text.end(), fontRecord.begin());
@@ -225,6 +318,9 @@ TEST_F(LoadModuleDataTest, RecordTakesThePcFontNameAndTheUnitInformationBlock) {
 
         EXPECT_EQ(record().pcFontName, face);
         EXPECT_EQ(le16(record().unitInformation, 18), c.expected);
+        if (c.cutShort) {
+            EXPECT_EQ(ByteVec(record().unitInformation.begin(), record().unitInformation.end()), ByteVec(20, 0));
+        }
         program.reset();
         module.reset();
     }
@@ -320,10 +416,9 @@ TEST_F(LoadModuleDataTest, IncompleteSystemFileIsReportedAndNotTaken) {
     EXPECT_EQ(messageTexts(op), std::vector<std::string>{std::string(kLoadSystemFileFailedText)});
     EXPECT_FALSE(report.systemFileWrittenBack);
     EXPECT_EQ(requestsOf(*module, sim::kCmdWriteFile), 0);
-    // The record keeps its defaults (normalised).
-    ByteVec expected = before;
-    NormaliseSystemFile(expected);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), record().systemFile.begin()));
+    // The record keeps the defaults it was made with, byte for byte.
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), record().systemFile.begin()));
+    expectDefaultSystemFile(record().systemFile);
 }
 
 // A unit that keeps refusing the header writes: the elements arrive, each header write is tried
@@ -385,6 +480,261 @@ TEST_F(LoadModuleDataTest, ThemeManagerOkDownloadsBetweenBracketsAndSavesToFlash
     ASSERT_FALSE(op.messages.empty());
     EXPECT_EQ(op.messages.back().text, "Done.");
     EXPECT_EQ(op.messages.back().caption, "QX Tessaly");
+}
+
+// After start-up the operator changes a setting with a settings dialog (the record and the unit
+// get it; the mirror is written only at close). The theme elements manager's OK loads every unit
+// again: the record keeps the operator's setting and nothing of the system file goes to the unit.
+TEST_F(LoadModuleDataTest, ThemeManagerOkKeepsWhatTheOperatorChangedSinceStartUp) {
+    start(true);
+    program->settings.setRetrieveOptions(0);  // the mirror fills the record at start-up
+    SystemFile mirror = SystemFile::fromBytes(unitSystemFile());
+    mirror.setTallyColour(0, 0x80112233u);
+    ASSERT_TRUE(SaveSystemFileLocally(unitFolder() / kSystemFileName, mirror.bytes));
+    load();
+    ASSERT_EQ(le32(record().systemFile, 0x039C), 0x80112233u);
+
+    // The tally colour dialog's OK: colour 1 becomes 0x80445566 in the record and on the unit.
+    std::array<Byte, kSystemFileSize> edited = record().systemFile;
+    setLe32(edited, 0x039C, 0x80445566u);
+    ASSERT_EQ(PatchSystemFile(program->link, op, record().key, edited, SystemFilePatch({{0x039C, 4}}),
+                              record().systemFile),
+              PatchResult::Written);
+    const ByteVec unitBefore = unitSystemFile();
+    ASSERT_EQ(le32(unitBefore, 0x039C), 0x80445566u);
+    module->clearRequests();
+
+    ApplyThemeElementsToModules(*program, op, options_);
+
+    EXPECT_EQ(le32(record().systemFile, 0x039C), 0x80445566u);
+    EXPECT_EQ(unitSystemFile(), unitBefore);
+    EXPECT_EQ(requestsOf(*module, sim::kCmdWriteFile), 0);
+    EXPECT_EQ(requestsOf(*module, sim::kCmdReadFile), 0);
+    // The elements themselves went down again.
+    EXPECT_FALSE(blockWrites(*module).empty());
+}
+
+// A fresh unit whose font area refuses every block: the download stays incomplete and the
+// operator is told. Its local "LAST_LAYOUT.pt" goes at the first start only; at the next start
+// (still unsigned) the layout the operator saved since is kept. Once the download completes the
+// header is signed and the mark behind the signature cleared; a unit that later comes back
+// fresh (its memory wiped) loses the local layout again.
+TEST_F(LoadModuleDataTest, DownloadThatNeverCompletesCostsTheLastLayoutOnlyOnce) {
+    start();
+    const fs::path lastLayout = unitFolder() / "LAST_LAYOUT.pt";
+    WriteBytesFile(lastLayout, ByteVec(kLayoutRecordSize, 0x11));
+    module->addBlockFault({0, true, 0, kBase + 0x00025C10, 1048576, sim::BlockFault::Action::Refuse, 0xE9, 0});
+    const std::string incomplete = "NET:1 QSB:0  Download OSD false !! (6/7)";
+    const auto headerStart = [&] { return module->readMemory(0, 0, kBase, 8); };
+
+    LoadModuleDataReport report = load();
+    EXPECT_TRUE(report.lastLayoutRemoved);
+    EXPECT_FALSE(fs::exists(lastLayout));
+    EXPECT_EQ(report.imagesDownloaded, 6);
+    EXPECT_FALSE(report.headerWritten);
+    EXPECT_EQ(messageTexts(op), std::vector<std::string>{incomplete});
+    EXPECT_EQ(headerStart(), (ByteVec{0, 0, 0, 0, 'E', 'O', 'D', 'L'}));
+
+    // The operator's layout, saved at close; the next start meets the same refusal.
+    WriteBytesFile(lastLayout, ByteVec(kLayoutRecordSize, 0x22));
+    op.messages.clear();
+    report = load();
+    EXPECT_TRUE(report.downloaded);
+    EXPECT_FALSE(report.lastLayoutRemoved);
+    EXPECT_EQ(readFile(lastLayout), ByteVec(kLayoutRecordSize, 0x22));
+    EXPECT_EQ(messageTexts(op), std::vector<std::string>{incomplete});
+
+    module->clearFaults();
+    op.messages.clear();
+    report = load();
+    EXPECT_EQ(report.imagesDownloaded, 7);
+    EXPECT_TRUE(report.headerWritten);
+    EXPECT_TRUE(op.messages.empty()) << op.messages.front().text;
+    EXPECT_EQ(readFile(lastLayout), ByteVec(kLayoutRecordSize, 0x22));
+    EXPECT_EQ(headerStart(), (ByteVec{0x12, 0x09, 0x09, 0x20, 0, 0, 0, 0}));
+
+    module->writeMemory(0, 0, kBase, ByteVec(kAppHeaderSize, 0));
+    report = load();
+    EXPECT_TRUE(report.lastLayoutRemoved);
+    EXPECT_FALSE(fs::exists(lastLayout));
+}
+
+// The audio meter entries 112..117 stay valid whatever else happens: a unit whose label offsets
+// are stale keeps its own entries (the label offsets write carries them, the last one included);
+// a unit whose header cannot be read at all gets the entries of the factory files when its
+// local audio meter image cannot be read either. The local image is unreadable here: a folder
+// stands where the file should be, so it can be neither built nor read.
+TEST_F(LoadModuleDataTest, AudioMeterEntriesStayValidWhenTheLocalImageIsUnreadable) {
+    struct Case {
+        const char* name;
+        bool headerReadable;
+    };
+    for (const Case c : {Case{"stale label offsets", true}, Case{"header unreadable", false}}) {
+        SCOPED_TRACE(c.name);
+        start(true);
+        fs::create_directories(unitFolder() / "EOD_AudioMeter_SkinB.dat");
+        const std::vector<std::uint32_t> unitsOwn = audioMeterEntries(unitHeader(*module));
+        ByteVec stale(4, 0);
+        module->writeMemory(0, 0, kBase + 16 + 4 * 82, stale);  // entry 82 no longer the map's
+        if (!c.headerReadable) {
+            module->addBlockFault({0, false, 0, kBase, kAppHeaderSize, sim::BlockFault::Action::Refuse, 0xE9, 0});
+        }
+
+        const LoadModuleDataReport report = load();
+
+        EXPECT_EQ(report.headerRead, c.headerReadable);
+        EXPECT_FALSE(report.downloaded);
+        EXPECT_TRUE(report.labelOffsetsWritten);
+        const AppMemoryHeader after = unitHeader(*module);
+        EXPECT_EQ(after.entry(82), 0x001FA410u);
+        EXPECT_EQ(after.entry(200), 0x00600000u);
+        if (c.headerReadable) {
+            EXPECT_EQ(audioMeterEntries(after), unitsOwn);
+            EXPECT_TRUE(op.messages.empty()) << op.messages.front().text;
+        } else {
+            EXPECT_EQ(audioMeterEntries(after), factoryAudioMeterEntries(DefaultElementFolder(dir.path())));
+            EXPECT_TRUE(report.audioMeterTableWritten);
+            EXPECT_EQ(messageTexts(op), std::vector<std::string>{std::string(kReadAppInformationFailedText)});
+        }
+        for (std::uint32_t entry : audioMeterEntries(after)) EXPECT_NE(entry, 0u);
+        program.reset();
+        module.reset();
+        op.messages.clear();
+    }
+}
+
+// A unit that never answers the label offsets write: the write is sent six times in all, with
+// the retry text after each miss; the audio meter table, which the unit has, is not written.
+TEST_F(LoadModuleDataTest, UnansweredLabelOffsetsWriteIsTriedSixTimes) {
+    start(true);
+    module->writeMemory(0, 0, kBase + 16 + 4 * 83, ByteVec(4, 0));
+    module->addBlockFault({0, true, 0, kBase + 0x158, 692, sim::BlockFault::Action::Ignore, 0, 0});
+
+    const LoadModuleDataReport report = load();
+
+    EXPECT_FALSE(report.labelOffsetsWritten);
+    EXPECT_FALSE(report.audioMeterTableWritten);
+    const auto writes = blockWrites(*module);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), std::make_pair(kBase + 0x158, std::uint32_t{692})), 6);
+    EXPECT_EQ(writes.size(), 6u);
+    EXPECT_EQ(std::count(op.progressTexts.begin(), op.progressTexts.end(), std::string(kWriteLabelOffsetsText)), 1);
+    EXPECT_EQ(std::count(op.progressTexts.begin(), op.progressTexts.end(), std::string(kWriteLabelOffsetsRetryText)), 6);
+    EXPECT_EQ(unitHeader(*module).entry(83), 0u);
+}
+
+// ---- Records as the program builds them ---------------------------------------------------------
+
+// A working folder as start-up prepares it (factory files, folders, settings), for start-ups
+// that go through the module search's own record building. prepare() starts afresh each time.
+class StartupRecordsTest : public ::testing::Test {
+protected:
+    void prepare(std::uint16_t port, bool specialMode) {
+        program.reset();
+        op = std::make_unique<ScriptedOperator>();
+        dir = std::make_unique<TempDir>();
+        program = std::make_unique<Program>(LinkOptions{testing::loopbackModuleTiming(), port});
+        program->link.setOperator(op.get());
+        WriteFactoryFolder(DefaultElementFolder(folder()));
+        if (specialMode) {
+            std::ofstream(folder() / "IntoDefaultMode.txt") << "x";
+            op->answers.push_back(true);  // "Into Default Mode ?"
+        }
+        ASSERT_EQ(PrepareWorkingFolder(*program, *op, folder()), StartupStep::Continue);
+        environment.ping = [](std::string_view) { return true; };
+    }
+    const fs::path& folder() const { return dir->path(); }
+    ModuleStartupResult startUp() {
+        ModuleStartupOptions options;
+        options.load.timing = ThemeDownloadTiming::fast();
+        options.load.headerWriteTries = 3;
+        return RunModuleStartup(*program, *op, options);
+    }
+
+    std::unique_ptr<TempDir> dir;
+    std::unique_ptr<ScriptedOperator> op;
+    std::unique_ptr<Program> program;
+    ModuleSearchEnvironment environment;
+};
+
+// Special mode, the retrieve option not 1: every record keeps the program's defaults, and the
+// write-back gives the unit the program's video format tag 0 and WSS tag 0 text (not zeros),
+// leaving the unit's own address alone.
+TEST_F(StartupRecordsTest, DefaultModeGivesTheUnitTheDefaultTagsNotZeros) {
+    sim::ModuleOptions options;
+    options.themeElements = true;
+    auto module = testing::startLoopbackModule(options);
+    ASSERT_NE(module, nullptr);
+    prepare(module->port(), true);
+    ASSERT_TRUE(program->defaultMode);
+    program->settings.setRetrieveOptions(0);
+    std::ofstream(folder() / "QX_MvIP_ADDRESS.ini") << module->address() << "\r\n";
+    SystemFile own = SystemFile::fromBytes(module->file(0, kSystemFileName).value_or(ByteVec{}));
+    own.setNumberedTag(system_file::videoFormatTag(0), TagEntry{0, 0x80112233u, 0x80445566u, "Sin Senal"});
+    own.setPlainTag(system_file::wssTag(0), TagEntry{0, 0x80FFFFFFu, 0x80800000u, "Custom WSS"});
+    ByteVec ownFile(own.bytes.begin(), own.bytes.end());
+    StoreSystemFileChecksum(ownFile, ownFile.size());
+    module->putFile(0, kSystemFileName, ownFile);
+
+    {
+        ModuleSearch search(*program, *op, nullptr, environment);
+        search.open();
+        search.waitForSequence();
+        ASSERT_EQ(search.ok(), SearchClose::CloseOk);
+    }
+    ASSERT_EQ(program->modules.count(), 1);
+    const ModuleStartupResult result = startUp();
+    EXPECT_EQ(op->messages.back().text, "Done.");
+    EXPECT_EQ(result.displayCount, 1);
+
+    expectDefaultSystemFile(program->modules.at(0).systemFile);
+    const ByteVec unitFile = module->file(0, kSystemFileName).value_or(ByteVec{});
+    ASSERT_EQ(unitFile.size(), kSystemFileSize);
+    EXPECT_EQ(ByteVec(unitFile.begin() + 0x8C, unitFile.begin() + 0x98),
+              (ByteVec{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0, 0, 0x80}));
+    EXPECT_EQ(ByteVec(unitFile.begin() + 0x98, unitFile.begin() + 0xAC), text("No Video", 20));
+    EXPECT_EQ(ByteVec(unitFile.begin() + 0x278, unitFile.begin() + 0x290), text("No WSS/AFD Info", 24));
+    EXPECT_EQ(ByteVec(unitFile.begin() + 0x58, unitFile.begin() + 0x5C),
+              ByteVec(ownFile.begin() + 0x58, ownFile.begin() + 0x5C));
+    program->link.connections().closeAll();
+}
+
+// Offline, a module inserted with "Insert Module" and no mirror file: its record holds the
+// program's defaults (the address 192.168.1.21, the time server port 123 ...), not a blank file
+// that the close would save as the unit's. A damaged local "LAST_LAYOUT.pt" is not taken: the
+// display gets the size its key names (1024 x 768 at 60 Hz) and start-up ends with "Done.".
+TEST_F(StartupRecordsTest, InsertedOfflineModuleStartsFromTheDefaults) {
+    struct Case {
+        const char* name;
+        std::optional<ByteVec> lastLayout;
+    };
+    ByteVec wrongLength(kLayoutRecordSize, 0);
+    setLe16(wrongLength, 0, 7000);
+    const Case cases[] = {{"no last layout", std::nullopt}, {"cut short", ByteVec(100, 0x33)},
+                          {"wrong length word", wrongLength}, {"empty", ByteVec{}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(2009, false);
+        if (c.lastLayout) WriteBytesFile(folder() / "eModuleSave" / "offline" / "SM_01_0" / "LAST_LAYOUT.pt", *c.lastLayout);
+        program->settings.setOfflineMode(true);
+        {
+            ModuleSearch search(*program, *op, nullptr, environment);
+            search.open();
+            OfflineModuleSpec inserted;
+            inserted.address = "127.0.0.5";
+            inserted.units = 1;
+            ASSERT_TRUE(search.insertModule(inserted));
+            ASSERT_EQ(search.ok(), SearchClose::CloseOk);
+        }
+        ASSERT_EQ(program->modules.count(), 1);
+        expectDefaultSystemFile(program->modules.at(0).systemFile);
+
+        const ModuleStartupResult result = startUp();
+
+        EXPECT_EQ(result.title, "QX Tessaly - (Display: 1) (Output: 1) ( 1024 x 768 ) ");
+        ASSERT_FALSE(op->messages.empty());
+        EXPECT_EQ(op->messages.back().text, "Done.");
+        expectDefaultSystemFile(program->modules.at(0).systemFile);
+    }
 }
 
 }  // namespace

@@ -149,5 +149,46 @@ TEST(AppMemory, HeaderWriteRefusalCoversExactlyTheHeader) {
     EXPECT_EQ(m.read(0, kCmdDevice, base, 16), ByteVec(16, 0x77));
 }
 
+// Block faults hit only the unit, direction and range they name: a refused write is answered
+// with the fault's status and stores nothing, an ignored write gets no answer at all, a read cut
+// short gets its block header and only the bytes the fault keeps. Requests around them are
+// answered as usual, and clearFaults() ends them.
+TEST(AppMemory, BlockFaultsHitTheirRangeOnly) {
+    Unit m(ModuleOptions{"127.0.0.2", 0, 2});
+    const std::uint32_t base = kDefaultAppMemoryBase;
+    ASSERT_TRUE(m.write(0, base + 0x2000, ByteVec(8, 0x33)));
+    m.module.addBlockFault({0, true, 0, base + 0x1000, 0x100, BlockFault::Action::Refuse, 0xEA, 0});
+    m.module.addBlockFault({0, true, 0, base + 0x158, 692, BlockFault::Action::Ignore, 0, 0});
+    m.module.addBlockFault({0, false, 0, base + 0x2000, 8, BlockFault::Action::CutShort, 0, 3});
+
+    // Refused, inside and overlapping the range; the neighbour below it, the other unit and a
+    // read of the same range pass.
+    EXPECT_FALSE(m.write(0, base + 0x1080, ByteVec(16, 0x5A)));
+    EXPECT_EQ(m.module.requests().back().status, Byte{0xEA});
+    EXPECT_FALSE(m.write(0, base + 0x0FF0, ByteVec(32, 0x5A)));
+    EXPECT_TRUE(m.write(0, base + 0x0FF0, ByteVec(16, 0x5A)));
+    EXPECT_TRUE(m.write(1, base + 0x1080, ByteVec(16, 0x5A)));
+    EXPECT_EQ(m.read(0, kCmdDevice, base + 0x1080, 16), ByteVec(16, 0));
+
+    // Ignored: recorded without an answer; the next reply on the wire is the next request's.
+    std::size_t before = m.module.requests().size();
+    m.client.send(requestFrame(0, kCmdDevice, 0, concat(subHeader(kWriteFlag, base + 0x158, 692), ByteVec(692, 1))));
+    ASSERT_TRUE(m.module.waitForRequests(before + 1, RawClient::kPatience));
+    EXPECT_EQ(m.module.requests().back().status, std::nullopt);
+    EXPECT_EQ(m.read(0, kCmdDevice, base + 0x158, 4), ByteVec(4, 0)) << "nothing was stored";
+
+    // Cut short: the echo, then 3 of the 8 bytes, then nothing until the next request's reply.
+    m.client.send(requestFrame(0, kCmdDevice, 0, subHeader(0, base + 0x2000, 8)));
+    const ByteVec cut = m.client.receive(kBlockReplyHeaderSize + 3);
+    ASSERT_EQ(cut.size(), kBlockReplyHeaderSize + 3);
+    EXPECT_EQ(ByteVec(cut.begin() + kBlockReplyHeaderSize, cut.end()), ByteVec(3, 0x33));
+    EXPECT_EQ(m.read(0, kCmdDevice, base + 0x2008, 4), ByteVec(4, 0));
+    EXPECT_EQ(m.read(1, kCmdDevice, base + 0x2000, 8), ByteVec(8, 0));
+
+    m.module.clearFaults();
+    EXPECT_TRUE(m.write(0, base + 0x1080, ByteVec(16, 0x5A)));
+    EXPECT_EQ(m.read(0, kCmdDevice, base + 0x2000, 8), ByteVec(8, 0x33));
+}
+
 }  // namespace
 }  // namespace tessaly::sim

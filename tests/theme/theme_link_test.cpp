@@ -16,6 +16,8 @@
 #include "test_images.h"
 #include "theme/eod_file.h"
 #include "theme/logo.h"
+#include "theme/module_theme.h"
+#include "theme/picture.h"
 #include "theme/theme_download.h"
 #include "theme/theme_replace.h"
 #include "theme_files.h"
@@ -123,6 +125,46 @@ TEST_F(ThemeLink, LargerLabelSkin2MovesSkins3To6InFileAndHeader) {
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages[0].text, "Done.");
     EXPECT_EQ(op.messages[0].caption, "QX Tessaly");
+}
+
+// The theme data of a unit whose EOD file was rewritten follows the file: unit 0 takes the new
+// label skin 2 and its data holds the new pictures' sizes and colours; unit 1, refused as too
+// big, keeps its data as it was.
+TEST_F(ThemeLink, ReplacementRefreshesTheThemeDataOfTheUnitsItChanged) {
+    writeBytes(folder(0) / "EOD_LabelSkin.dat", labelSkins(20));
+    writeBytes(folder(1) / "EOD_LabelSkin.dat", labelSkins(2500));
+    ModuleThemeData theme0 = LoadModuleThemeData(folder(0));
+    ModuleThemeData theme1 = LoadModuleThemeData(folder(1));
+    const ModuleThemeData before1 = theme1;
+    // Three pictures of random colours: about 19 KB, too much beside unit 1's crowded skins.
+    std::vector<PixelImage> images;
+    std::vector<ByteVec> records;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        images.push_back(testing::colourImage(testing::Pattern::Random, 40, 40 - static_cast<int>(seed), seed));
+        records.push_back(EncodePictureRecord(images.back()).bytes);
+    }
+    const std::filesystem::path chosen = dir.path() / "new_label.OSD";
+    writeBytes(chosen, skinFile(records));
+    op.answers = {true};
+
+    const std::vector<ThemeUnit> units{{unit0, kBase, folder(0), &theme0}, {unit1, kBase, folder(1), &theme1}};
+    const ReplaceResult r = ReplaceThemeElement(EodKind::LabelSkin, 2, chosen, units, *link, op,
+                                                ReplaceOptions{true, ThemeDownloadTiming::fast()});
+    ASSERT_EQ(r.units, (std::vector<ThemeUnitResult>{ThemeUnitResult::Written, ThemeUnitResult::TooBig}));
+
+    for (std::size_t p = 0; p < 3; ++p) {
+        const ThemePicture& picture = theme0.labelSkins[3 + p];
+        EXPECT_TRUE(picture.present);
+        EXPECT_EQ(picture.width, 40);
+        EXPECT_EQ(picture.height, 39 - static_cast<int>(p));
+        ByteVec rgb;
+        for (const std::uint32_t px : images[p].pixels) {
+            for (int shift : {16, 8, 0}) rgb.push_back(static_cast<Byte>(px >> shift));
+        }
+        EXPECT_EQ(picture.rgb, rgb) << p;
+    }
+    EXPECT_EQ(theme0.labelSkins[0], LoadModuleThemeData(folder(0)).labelSkins[0]);
+    EXPECT_EQ(theme1.labelSkins, before1.labelSkins);
 }
 
 TEST_F(ThemeLink, TooBigReplacementIsRefusedPerUnitAndTheElementKept) {

@@ -15,6 +15,8 @@
 
 #include "common/paths.h"
 #include "layout/module_record.h"
+#include "shell/load_module_data.h"
+#include "theme/module_theme.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 #include "theme/eod_file.h"
@@ -138,12 +140,16 @@ void ThemeManagerUiTest::writeOffersTheKindsFileAndAsksFirst() {
 
 void ThemeManagerUiTest::writeReplacesTheElementOfEveryUnit() {
     Workplace w(true);
-    auto module = std::make_unique<tessaly::ModuleRecord>();
-    module->key = tessaly::ConnectionKey::forUnit(0, 0);
-    const fs::path unitFolder = tessaly::ModuleFilePath(w.program.mirror(), module->key);
-    w.program.modules.add(std::move(module));
-    fs::create_directories(unitFolder);
-    tessaly::BuildEodFiles(tessaly::DefaultElementFolder(w.dir.path()), unitFolder, w.op);
+    // Two units of one connection as start-up leaves them: their element files built from the
+    // factory files and what the program keeps of them loaded.
+    for (int unit : {0, 1}) {
+        auto module = tessaly::NewModuleRecord(tessaly::ConnectionKey::forUnit(0, unit));
+        const fs::path unitFolder = tessaly::ModuleFilePath(w.program.mirror(), module->key);
+        fs::create_directories(unitFolder);
+        tessaly::BuildEodFiles(tessaly::DefaultElementFolder(w.dir.path()), unitFolder, w.op);
+        module->theme = tessaly::LoadModuleThemeData(unitFolder);
+        w.program.modules.add(std::move(module));
+    }
 
     // A font of two glyphs goes over font 3.
     tessaly::VtfGlyph a{65, 2, 3, std::vector<tessaly::Byte>(6, 200)};
@@ -152,22 +158,36 @@ void ThemeManagerUiTest::writeReplacesTheElementOfEveryUnit() {
     const fs::path chosen = w.dir.path() / "font.vtf";
     QVERIFY(tessaly::WriteFileAtomically(chosen, font.data(), font.size()));
 
+    // Each unit behind its heading: rows 0 and 21 name the units, font 3 is row 15 and row 36.
     D_ModuleOSD_Manager dialog(w.program, w.op);
-    QCOMPARE(dialog.elementList()->item(14)->text(), QStringLiteral("3: FONT (95 Chars)- OK"));
+    QCOMPARE(dialog.elementList()->count(), 42);
+    QCOMPARE(dialog.elementList()->item(0)->text(), QStringLiteral("Module 1  ( NET:1 - 0)"));
+    QCOMPARE(dialog.elementList()->item(21)->text(), QStringLiteral("Module 2  ( NET:1 - 1)"));
+    QCOMPARE(dialog.elementList()->item(15)->text(), QStringLiteral("3: FONT (95 Chars)- OK"));
+    QCOMPARE(dialog.elementList()->item(36)->text(), QStringLiteral("3: FONT (95 Chars)- OK"));
+    // A heading cannot be chosen for "Write".
+    dialog.elementList()->setCurrentRow(21);
+    QVERIFY(dialog.elementList()->selectedItems().isEmpty());
+    QVERIFY(!dialog.writeButton()->isEnabled());
+
     dialog.setFileChooser([&](const QString&, const QString& name, const QStringList&) -> std::optional<fs::path> {
         if (name != QStringLiteral("font.vtf")) return std::nullopt;
         return chosen;
     });
     w.op.answers.push_back(true);
-    dialog.elementList()->setCurrentRow(14);
+    dialog.elementList()->setCurrentRow(15);
+    QVERIFY(dialog.writeButton()->isEnabled());
     dialog.writeSelected();
-    // The unit is not connected: its EOD file is rebuilt, nothing is sent.
-    QCOMPARE(dialog.elementList()->item(14)->text(), QStringLiteral("3: FONT (2 Chars)- OK"));
-    QCOMPARE(dialog.elementList()->item(13)->text(), QStringLiteral("2: FONT (95 Chars)- OK"));
+    // The units are not connected: their EOD files are rebuilt, nothing is sent, and what the
+    // program keeps of each unit follows its file.
+    QCOMPARE(dialog.elementList()->item(15)->text(), QStringLiteral("3: FONT (2 Chars)- OK"));
+    QCOMPARE(dialog.elementList()->item(14)->text(), QStringLiteral("2: FONT (95 Chars)- OK"));
+    QCOMPARE(dialog.elementList()->item(36)->text(), QStringLiteral("3: FONT (2 Chars)- OK"));
+    QCOMPARE(w.program.modules.at(1).theme.fonts[2].characters, 2);
     QVERIFY(!w.op.messages.empty());
     QCOMPARE(QString::fromStdString(w.op.messages.back().text), QStringLiteral("Done."));
 
-    // The unit's file changed: closing tells the caller to send the elements to every unit.
+    // The units' files changed: closing tells the caller to send the elements to every unit.
     QVERIFY(dialog.elementsWritten());
     dialog.reject();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));

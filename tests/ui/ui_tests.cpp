@@ -348,7 +348,7 @@ void UiTest::themeElementsWrittenAreSentToEveryUnitOnClose() {
                                    const QStringList&) -> std::optional<fs::path> { return skin; });
         // "Write OSD to All Module need long time , Continue ?"
         f.op.answers.push_back(true);
-        dialog->elementList()->setCurrentRow(7);  // "2: Label SKIN - OK"
+        dialog->elementList()->setCurrentRow(8);  // "2: Label SKIN - OK" of unit 1, behind its heading
         dialog->writeSelected();
         dialog->reject();
     });

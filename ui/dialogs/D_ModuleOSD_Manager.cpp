@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,14 +31,17 @@ QStringList nameFilters(std::string_view filter) {
 }
 
 // Every unit of the module table, with the application memory base it reports now (0 when its
-// connection is down or it does not answer: its EOD file is still rebuilt).
+// connection is down or it does not answer: its EOD file is still rebuilt), and the theme data
+// the write refreshes.
 std::vector<ThemeUnit> unitsOf(Program& program) {
     std::vector<ThemeUnit> units;
     for (int i = 0; i < program.modules.count(); ++i) {
-        const ConnectionKey& key = program.modules.at(i).key;
+        ModuleRecord& module = program.modules.at(i);
+        const ConnectionKey& key = module.key;
         ThemeUnit unit;
         unit.key = key;
         unit.folder = ModuleFilePath(program.mirror(), key);
+        unit.theme = &module.theme;
         if (program.link.connections().slot(key.slot()).connected())
             unit.appMemoryBase = ReadAppMemoryBase(key, program.link).value_or(0);
         units.push_back(unit);
@@ -83,6 +87,7 @@ D_ModuleOSD_Manager::D_ModuleOSD_Manager(Program& program, Operator& op, QWidget
     connect(write_, &QPushButton::clicked, this, &D_ModuleOSD_Manager::writeSelected);
     connect(logo_, &QPushButton::clicked, this, &D_ModuleOSD_Manager::downloadLogo);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Only an element line can be written; a unit's heading is not selectable.
     connect(list_, &QListWidget::itemSelectionChanged, this,
             [this] { write_->setEnabled(!list_->selectedItems().isEmpty()); });
 
@@ -97,12 +102,25 @@ void D_ModuleOSD_Manager::setFileChooser(OpenFileChooser chooser) {
 }
 
 void D_ModuleOSD_Manager::refreshLines() {
-    const std::vector<ThemeManagerLine> lines =
-        program_.modules.empty()
-            ? ThemeManagerLinesOfDefaults(DefaultElementFolder(program_.workingFolder))
-            : ThemeManagerLinesOfFolder(ModuleFilePath(program_.mirror(), program_.modules.at(0).key));
+    std::vector<ThemeManagerLine> lines;
+    if (program_.modules.empty()) {
+        lines = ThemeManagerLinesOfDefaults(DefaultElementFolder(program_.workingFolder));
+    } else {
+        std::vector<ThemeManagerUnit> units;
+        for (int i = 0; i < program_.modules.count(); ++i)
+            units.push_back({program_.modules.at(i).key, &program_.modules.at(i).theme});
+        lines = ThemeManagerLinesOfUnits(units);
+    }
     list_->clear();
-    for (const ThemeManagerLine& line : lines) list_->addItem(toQString(line.text));
+    for (const ThemeManagerLine& line : lines) {
+        auto* item = new QListWidgetItem(toQString(line.text), list_);
+        if (line.heading) {
+            item->setFlags(Qt::ItemIsEnabled);
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+        }
+    }
     write_->setEnabled(false);
 }
 

@@ -3,8 +3,10 @@
 // operator can replace and writes a chosen file over one of them in every unit. A thin view:
 // the lines come from the theme core (ThemeManagerLines), the write is ReplaceThemeElement.
 //
-// The lines describe the first unit's EOD files; with no unit yet they describe the factory
-// files of the working folder.
+// The list shows every unit of the module table: a heading ("Module %d  ( NET:%d - %d)") and the
+// unit's lines, read from the theme data the program keeps of it (filled by the unit's data load
+// and refreshed by every "Write"). With no unit yet it shows the factory files of the working
+// folder. A heading names no element: it cannot be chosen for "Write".
 //
 // Closing (the Close button, Escape, the close box) ends the dialog with Accepted when a "Write"
 // changed some unit's element file, so the caller goes on to send every unit its elements again;
