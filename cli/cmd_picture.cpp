@@ -21,11 +21,11 @@
 #include "cli/cli_args.h"
 #include "common/byte_reader.h"
 #include "common/paths.h"
+#include "gfx/image_io.h"
 #include "theme/bitmap_codec.h"
 #include "theme/eod_file.h"
 #include "theme/picture.h"
 #include "theme/vtf_font.h"
-#include "ui/image_io.h"
 
 namespace tessaly::cli {
 namespace {
