@@ -30,7 +30,9 @@ int cellHeight(QFont font, int pixelSize) {
 QFont toQFont(const FontDescription& description) {
     QFont font;
     if (!description.faceName.empty()) font.setFamily(QString::fromStdString(description.faceName));
-    const int weight = description.weight == 0 ? kNormalWeight : std::clamp(description.weight, kLightestWeight, kHeaviestWeight);
+    const int weight = description.weight == 0
+                           ? kNormalWeight
+                           : std::clamp(description.weight, kLightestWeight, kHeaviestWeight);
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(description.italic);
     font.setUnderline(description.underline);
@@ -100,7 +102,8 @@ GreyImage QtTextRenderer::render(std::string_view utf8Text, const FontDescriptio
     out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
     for (int y = 0; y < out.height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(surface.constScanLine(y));
-        std::uint8_t* row = out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
+        std::uint8_t* row =
+            out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
         for (int x = 0; x < out.width; ++x) row[x] = static_cast<std::uint8_t>(qRed(line[x]));
     }
     return out;

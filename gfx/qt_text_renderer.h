@@ -21,7 +21,7 @@ inline constexpr int kTextSurfaceHeight = 1200;
 inline constexpr int kDefaultCellHeight = 16;
 
 class QtTextRenderer final : public TextRenderer {
-public:
+  public:
     // The text drawn at (0, 0), its top at the top of the cell: an image of the text's extent
     // (cut to the text surface), 0 where nothing is drawn, 255 where the text covers the pixel
     // fully, grey at antialiased edges. An empty text gives an image of width 0.
@@ -31,7 +31,7 @@ public:
     // (ascent + descent), also for an empty text. Pixels.
     Extent measure(std::string_view utf8Text, const FontDescription& font) override;
 
-private:
+  private:
     std::mutex mutex_;
 };
 

@@ -1,8 +1,8 @@
 // The gfx tests run inside a QGuiApplication, which fonts need; without a chosen platform the
 // offscreen one is taken, so no display is ever needed.
 
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

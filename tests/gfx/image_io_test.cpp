@@ -3,10 +3,10 @@
 
 #include "gfx/image_io.h"
 
+#include <gtest/gtest.h>
 #include <QColor>
 #include <QImage>
 #include <QString>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +21,8 @@ using testing::TempDir;
 
 TEST(ImageIo, PngRoundTripKeepsEveryPixelAndDropsAlpha) {
     TempDir dir;
-    const PixelImage image{3, 2, {0x00FF0000u, 0x1200FF00u, 0xFF0000FFu, 0x00123456u, 0xFFFFFFFFu, 0x00000000u}};
+    const PixelImage image{
+        3, 2, {0x00FF0000u, 0x1200FF00u, 0xFF0000FFu, 0x00123456u, 0xFFFFFFFFu, 0x00000000u}};
     const auto path = dir.path() / "round.png";
     ASSERT_TRUE(SavePng(image, path));
     const auto read = LoadImageFile(path);

@@ -53,7 +53,7 @@ double fullestRowCoverage(const GreyImage& image) {
 }
 
 class QtTextRendererTest : public ::testing::Test {
-protected:
+  protected:
     QtTextRenderer renderer;
 };
 
@@ -69,8 +69,8 @@ TEST_F(QtTextRendererTest, RenderedImageHasTheMeasuredExtent) {
     FontDescription otherFace = dejaVu(24, 700);
     otherFace.faceName = "DejaVu Serif";
     const std::vector<ExtentCase> cases{
-        {"CAM 1", dejaVu(-12)},       {"Studio A - Program", dejaVu(20)}, {"W", dejaVu(-40, 700)},
-        {"g", italicUnderlined},      {"Füße 12:00 €", otherFace},        {" ", dejaVu(16)},
+        {"CAM 1", dejaVu(-12)},  {"Studio A - Program", dejaVu(20)}, {"W", dejaVu(-40, 700)},
+        {"g", italicUnderlined}, {"Füße 12:00 €", otherFace},        {" ", dejaVu(16)},
     };
     for (const ExtentCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -79,7 +79,8 @@ TEST_F(QtTextRendererTest, RenderedImageHasTheMeasuredExtent) {
         EXPECT_GT(extent.width, 0);
         EXPECT_EQ(image.width, extent.width);
         EXPECT_EQ(image.height, extent.height);
-        EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height));
+        EXPECT_EQ(image.pixels.size(),
+                  static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height));
     }
 }
 
@@ -94,7 +95,8 @@ TEST_F(QtTextRendererTest, PositiveHeightIsTheCellNegativeTheCharacter) {
         // A character height leaves room for the font's leading: its cell is taller.
         EXPECT_GT(renderer.measure("Ag", dejaVu(-height)).height, height);
     }
-    EXPECT_EQ(renderer.measure("Ag", dejaVu(0)).height, renderer.measure("Ag", dejaVu(kDefaultCellHeight)).height);
+    EXPECT_EQ(renderer.measure("Ag", dejaVu(0)).height,
+              renderer.measure("Ag", dejaVu(kDefaultCellHeight)).height);
 }
 
 TEST_F(QtTextRendererTest, EmptyTextHasNoWidthButTheCellHeight) {
@@ -164,7 +166,9 @@ TEST_F(QtTextRendererTest, AnyFaceNameAndTextStillDraw) {
     unnamed.faceName.clear();
     EXPECT_GT(inkSum(renderer.render("CAM 1", unnamed)), 0);
     // Bytes that are not UTF-8 are drawn as replacement characters, never read past.
-    const std::string broken = "A\xff\xfe" "B";
+    const std::string broken =
+        "A\xff\xfe"
+        "B";
     const GreyImage image = renderer.render(broken, dejaVu(20));
     EXPECT_GT(image.width, renderer.measure("AB", dejaVu(20)).width);
 }
@@ -175,11 +179,13 @@ TEST_F(QtTextRendererTest, ExtentBeyondTheTextSurfaceIsCut) {
     ASSERT_GT(renderer.measure(wide, font).width, kTextSurfaceWidth);
     const GreyImage image = renderer.render(wide, font);
     EXPECT_EQ(image.width, kTextSurfaceWidth);
-    EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    EXPECT_EQ(image.pixels.size(),
+              static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
 
     const GreyImage tall = renderer.render("W", dejaVu(-1500));
     EXPECT_EQ(tall.height, kTextSurfaceHeight);
-    EXPECT_EQ(tall.pixels.size(), static_cast<std::size_t>(tall.width) * static_cast<std::size_t>(tall.height));
+    EXPECT_EQ(tall.pixels.size(),
+              static_cast<std::size_t>(tall.width) * static_cast<std::size_t>(tall.height));
 }
 
 }  // namespace
