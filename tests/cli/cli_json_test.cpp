@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -54,7 +56,11 @@ std::vector<std::uint8_t> FromHex(const std::string& hex) {
 class CliJson : public ::testing::Test {
   protected:
     void SetUp() override {
-        module = testing::startLoopbackModule(2);
+        // Two units that hold their latest layouts, as modules in use do.
+        sim::ModuleOptions options;
+        options.unitCount = 2;
+        options.latestLayouts = true;
+        module = testing::startLoopbackModule(options);
         ASSERT_NE(module, nullptr) << "no loopback address could be bound";
     }
 
@@ -150,6 +156,47 @@ TEST_F(CliJson, ARefusalFailsWithItsStatusAndPrintsNoDocument) {
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_NE(r.err.find("refused, status 3"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CliJson, LoadShowsTheDisplaysTheStartUpFormed) {
+    // A working folder whose address list names the module; its factory folder may be empty.
+    std::filesystem::create_directories(folder.path() / "eModuleSave" / "default");
+    std::ofstream(folder.path() / "QX_MvIP_ADDRESS.ini", std::ios::binary) << module->address() << "\r\n";
+
+    const CliResult text = run({"load"});
+    const CliResult json = run({"load", "--json"});
+    ASSERT_EQ(text.exitStatus, 0) << text.err;
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    EXPECT_NE(json.err.find("Done."), std::string::npos);
+
+    const Json doc = Document(json);
+    EXPECT_EQ("title: \"" + doc["title"].string() + "\"", Lines(text.out).at(0));
+    ASSERT_EQ(doc["displays"].size(), 1u);
+    const Json& display = doc["displays"][0];
+    EXPECT_EQ(display["width"].integer(), 1920);
+    EXPECT_EQ(display["height"].integer(), 1080);
+    ASSERT_EQ(display["modules"].size(), 2u);
+    std::vector<long long> units;
+    long long windows = 0;
+    for (const Json& m : display["modules"].array()) {
+        EXPECT_EQ(m["address"].string(), module->address());
+        EXPECT_EQ(m["connection"].integer(), 1);
+        units.push_back(m["unit"].integer());
+        for (const Json& w : m["windows"].array()) {
+            EXPECT_TRUE(w["shown"].boolean());
+            EXPECT_GT(w["width"].integer(), 0);
+            ++windows;
+        }
+    }
+    // The chain runs from the last unit to unit 0, whose output the display shows.
+    EXPECT_EQ(units, (std::vector<long long>{1, 0}));
+    EXPECT_EQ(windows, display["windowCount"].integer());
+    EXPECT_EQ(doc["unattached"].size(), 0u);
+
+    const std::string displayLine = "Display 1: 1920 x 1080, output " +
+                                    std::to_string(display["output"].integer()) + ", 2 module(s), " +
+                                    std::to_string(windows) + " window(s)";
+    EXPECT_EQ(Lines(text.out).at(1), displayLine);
 }
 
 TEST(CliJsonDocuments, DiscoveredModulesParseBack) {
