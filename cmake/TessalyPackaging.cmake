@@ -23,10 +23,10 @@ endif()
 set(CPACK_PACKAGE_NAME tessaly)
 set(CPACK_PACKAGE_VENDOR "QX Tessaly")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configures and operates networks of multiviewer modules")
-set(CPACK_PACKAGE_DESCRIPTION
-    "QX Tessaly finds multiviewer modules on the network, edits their display layouts, settings, "
-    "presets and theme elements, and works offline from a local mirror of their files. "
-    "With tessaly-cli for scripted operations and tessaly-sim, a virtual module.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "QX Tessaly finds multiviewer modules on the network, edits their display layouts, settings, "
+  "presets and theme elements, and works offline from a local mirror of their files. "
+  "With tessaly-cli for scripted operations and tessaly-sim, a virtual module.")
 set(CPACK_PACKAGE_CONTACT "QX Tessaly developers <tessaly@example.invalid>")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY tessaly)
 set(CPACK_STRIP_FILES ON)
