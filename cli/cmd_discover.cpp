@@ -3,7 +3,8 @@
 //   "1,IP: 127.0.0.2 (ver.20100301) (TotalQSB:2)"
 // then its address on the next line as "   address: 127.0.0.2" (the sender's address, which the
 // module address list takes). Runs for --seconds (default 3) or until 10 modules are listed.
-// The sweep's status line goes to stderr. Exit status 1 when no module answered.
+// The sweep's status line goes to stderr. With --json the modules are printed at the end instead,
+// as one JSON document (DiscoveryJson). Exit status 1 when no module answered.
 //
 // Networks outside 127.0.0.0/8 are refused unless --allow-network is given; without --net the
 // networks of the host name's addresses are swept, which also needs --allow-network.
@@ -18,6 +19,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cmd_discover.h"
+#include "cli/json_writer.h"
 #include "link/discovery.h"
 
 namespace tessaly::cli {
@@ -33,8 +35,29 @@ std::vector<std::string> splitCommas(const std::string& text) {
 
 }  // namespace
 
+std::string DiscoveryJson(const std::vector<DiscoveredModule>& modules) {
+    JsonWriter json;
+    json.beginObject().key("modules").beginArray();
+    for (const DiscoveredModule& m : modules) {
+        const BrowseReply& r = m.reply;
+        const std::string replyAddress = std::to_string(r.address[0]) + '.' + std::to_string(r.address[1]) +
+                                         '.' + std::to_string(r.address[2]) + '.' +
+                                         std::to_string(r.address[3]);
+        json.beginObject()
+            .field("address", m.address)
+            .field("line", m.line)
+            .field("replyAddress", replyAddress)
+            .field("version", HexText(r.version))
+            .field("boardCount", r.boardCount)
+            .endObject();
+    }
+    json.endArray().endObject();
+    return json.text();
+}
+
 int runDiscover(CliContext& ctx, const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, ArgSpec{{"--allow-network"}, {"--net", "--seconds", "--request-port", "--reply-port"}});
+    ParsedArgs a = parseArgs(args, ArgSpec{{"--allow-network", "--json"},
+                                           {"--net", "--seconds", "--request-port", "--reply-port"}});
     const auto seconds = a.number("--seconds", 1, 3600).value_or(3);
     const auto requestPort = a.number("--request-port", 1, 65535).value_or(kBrowseRequestPort);
     const auto replyPort = a.number("--reply-port", 1, 65535).value_or(kBrowseReplyPort);
@@ -43,6 +66,7 @@ int runDiscover(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitUsage;
     }
     const bool allowNetwork = a.has("--allow-network");
+    const bool json = a.has("--json");
 
     DiscoveryOptions options;
     options.requestPort = static_cast<std::uint16_t>(requestPort);
@@ -75,7 +99,7 @@ int runDiscover(CliContext& ctx, const std::vector<std::string>& args) {
     discovery.setStatusHandler([&](const std::string& text) { ctx.op.progressText(text); });
     discovery.setFoundHandler([&](const DiscoveredModule& m) {
         std::lock_guard lock(printMutex);
-        std::cout << m.line << "\n   address: " << m.address << std::endl;
+        if (!json) std::cout << m.line << "\n   address: " << m.address << std::endl;
         ++found;
         listed.notify_all();
     });
@@ -89,6 +113,7 @@ int runDiscover(CliContext& ctx, const std::vector<std::string>& args) {
     }
     discovery.stop();
     ctx.op.progressText("Done.");
+    if (json) std::cout << DiscoveryJson(discovery.found()) << '\n';
     std::lock_guard lock(printMutex);
     return found > 0 ? kExitOk : kExitFailed;
 }

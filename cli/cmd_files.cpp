@@ -7,7 +7,10 @@
 //                                              mirror below the working folder as LOCAL
 //   files put ADDR FILE                        stores the image in FILE (it names itself)
 //   files rm ADDR NAME                         deletes a file
-// Common options: --port P, --unit N | --controller.
+// Common options: --port P, --unit N | --controller, --json (what is printed as one JSON
+// document: {"files": [{"slot", "name"}]}, {"listing"}, {"name", "bytes", "data" | "out"},
+// {"name", "bytes", "stored"}, {"written"} or {"deleted"}; bytes as one run of hex pairs).
+// --verified stores into the mirror and so needs a working folder.
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +23,8 @@
 
 #include "cli/cli_args.h"
 #include "cli/cmd_files.h"
+#include "cli/json_writer.h"
+#include "cli/working_folder.h"
 #include "common/byte_reader.h"
 #include "common/paths.h"
 #include "common/record_sizes.h"
@@ -32,10 +37,6 @@ namespace {
 int usage(const std::string& why) {
     std::cerr << why << "\n(see tessaly-cli files --help)\n";
     return kExitUsage;
-}
-
-void printListing(ConstBytes listing) {
-    for (const ModuleFileEntry& entry : ParseFileListing(listing)) std::cout << entry.slot << '\t' << entry.name << '\n';
 }
 
 std::optional<std::vector<Byte>> readLocal(const std::string& path) {
@@ -59,8 +60,9 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
     if (args.empty()) return usage("files needs an action: list, get, put or rm");
     const std::string action = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
-    ParsedArgs a = parseArgs(rest, ArgSpec{{"--controller", "--raw"},
-                                           {"--port", "--unit", "--out", "--verified", "--mode", "--attempts"}});
+    ParsedArgs a =
+        parseArgs(rest, ArgSpec{{"--controller", "--raw", "--json"},
+                                {"--port", "--unit", "--out", "--verified", "--mode", "--attempts"}});
     const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
     const auto unitNumber = a.number("--unit", 0, 15).value_or(0);
     const auto attempts = a.number("--attempts", 1, 100).value_or(1);
@@ -75,8 +77,11 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
     if (a.has("--verified") && (action != "get" || a.has("--controller") || a.has("--out")))
         return usage("--verified reads a unit's layout record with get, without --out");
 
+    if (a.has("--verified") && !ctx.workingFolder) return NeedsWorkingFolder("files get --verified");
+
     const std::string moduleAddress = a.positionals()[0];
     const int selector = a.has("--controller") ? kSelectController : kSelectUnit;
+    const bool json = a.has("--json");
 
     std::vector<Byte> image;
     if (action == "put") {
@@ -107,26 +112,53 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
         const int n = List_Files(link, key, listing, &reply, selector);
         if (reply != 1) return describeReply(reply);
         if (a.has("--raw")) {
-            std::cout << formatHex(listing.data(), static_cast<std::size_t>(n)) << '\n';
+            const auto size = static_cast<std::size_t>(n);
+            if (json)
+                std::cout << JsonWriter()
+                                 .beginObject()
+                                 .field("listing", HexBytes(listing.data(), size))
+                                 .endObject()
+                                 .text()
+                          << '\n';
+            else
+                std::cout << formatHex(listing.data(), size) << '\n';
+            return kExitOk;
+        }
+        const auto entries = ParseFileListing(ConstBytes(listing).first(static_cast<std::size_t>(n)));
+        if (json) {
+            JsonWriter out;
+            out.beginObject().key("files").beginArray();
+            for (const ModuleFileEntry& e : entries)
+                out.beginObject().field("slot", e.slot).field("name", e.name).endObject();
+            std::cout << out.endArray().endObject().text() << '\n';
         } else {
-            printListing(ConstBytes(listing).first(static_cast<std::size_t>(n)));
+            for (const ModuleFileEntry& e : entries) std::cout << e.slot << '\t' << e.name << '\n';
         }
         return kExitOk;
     }
 
     const std::string fileName = a.positionals()[1];
-    if (action == "rm") return describeReply(Delete_File(link, key, fileName, selector));
+    if (action == "rm") {
+        const int reply = Delete_File(link, key, fileName, selector);
+        if (reply == 1 && json)
+            std::cout << JsonWriter().beginObject().field("deleted", fileName).endObject().text() << '\n';
+        return describeReply(reply);
+    }
 
     if (action == "put") {
         int reply = 0;
         if (Write_File_Image(link, selector, key, image, &reply) != 1) return describeReply(reply);
-        std::cout << "written: " << image.size() << " bytes\n";
+        if (json)
+            std::cout << JsonWriter().beginObject().field("written", image.size()).endObject().text() << '\n';
+        else
+            std::cout << "written: " << image.size() << " bytes\n";
         return describeReply(reply);
     }
 
     if (auto local = a.value("--verified")) {
         FileTransfer transfer(link);
-        const MirrorLocation mirror{std::filesystem::current_path(), a.value("--mode").value_or(std::string(kOnlineFolder))};
+        const MirrorLocation mirror{*ctx.workingFolder,
+                                    a.value("--mode").value_or(std::string(kOnlineFolder))};
         // No layout of the module is known here: an older, shorter record is widened with zeros.
         const std::vector<Byte> currentImage(kModuleLayoutImageSize, 0);
         int retries = 0;
@@ -141,7 +173,16 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
             return kExitFailed;
         }
         const std::filesystem::path stored = ModuleFilePath(mirror, key, *local);
-        if (std::filesystem::exists(stored)) {
+        const bool isStored = std::filesystem::exists(stored);
+        if (json) {
+            JsonWriter out;
+            out.beginObject().field("name", fileName).field("bytes", result).key("stored");
+            if (isStored)
+                out.value(stored.string());
+            else
+                out.null();
+            std::cout << out.endObject().text() << '\n';
+        } else if (isStored) {
             std::cout << "stored: " << stored.string() << " (" << result << " bytes read)\n";
         } else {
             std::cout << "read: " << result << " bytes with length word 0, not checked, not stored\n";
@@ -158,14 +199,24 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
                   << (status.longerThanAnnounced ? " (the file is longer than a reply can announce)" : "") << '\n';
         return kExitFailed;
     }
-    if (auto out = a.value("--out")) {
-        if (!WriteFileAtomically(*out, buffer.data(), static_cast<std::size_t>(n))) {
-            std::cerr << "cannot write " << *out << '\n';
-            return kExitFailed;
-        }
+    const auto out = a.value("--out");
+    if (out && !WriteFileAtomically(*out, buffer.data(), static_cast<std::size_t>(n))) {
+        std::cerr << "cannot write " << *out << '\n';
+        return kExitFailed;
+    }
+    const auto size = static_cast<std::size_t>(n);
+    if (json) {
+        JsonWriter doc;
+        doc.beginObject().field("name", fileName).field("bytes", n);
+        if (out)
+            doc.field("out", *out);
+        else
+            doc.field("data", HexBytes(buffer.data(), size));
+        std::cout << doc.endObject().text() << '\n';
+    } else if (out) {
         std::cout << "read: " << n << " bytes\n";
     } else {
-        std::cout << formatHex(buffer.data(), static_cast<std::size_t>(n)) << '\n';
+        std::cout << formatHex(buffer.data(), size) << '\n';
     }
     return kExitOk;
 }

@@ -2,7 +2,9 @@
 // following each unit's progress, then stores every unit's current state as its latest state.
 // Units are numbered as modules in address order (units 0 to U-1 of each address); each
 // address's units form one display. The latest layouts are not rewritten: the modules keep the
-// ones they hold. Progress texts and message boxes go to stderr as the program words them.
+// ones they hold. Progress texts and message boxes go to stderr as the program words them; the
+// counts to stdout (--json: {"modules", "startRefused", "timedOut", "unitStoresFailed",
+// "controllerStoresFailed", "ok"}).
 
 #include <iostream>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cmd_flash_save.h"
+#include "cli/json_writer.h"
 #include "common/record_sizes.h"
 #include "link/flash_save.h"
 #include "link/link.h"
@@ -17,7 +20,7 @@
 namespace tessaly::cli {
 
 int runFlashSave(CliContext& ctx, const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, ArgSpec{{}, {"--port", "--units"}});
+    ParsedArgs a = parseArgs(args, ArgSpec{{"--json"}, {"--port", "--units"}});
     const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
     const auto units = a.number("--units", 1, 16).value_or(1);
     if (!a.ok()) {
@@ -47,9 +50,23 @@ int runFlashSave(CliContext& ctx, const std::vector<std::string>& args) {
     }
 
     const FlashSaveReport report = FlashSave(link, ctx.op, input);
-    std::cout << "modules: " << input.modules.size() << "\nstart refused: " << report.startRefused
-              << "\ntimed out: " << report.timedOut << "\nunit stores failed: " << report.unitStoreFailed
-              << "\ncontroller stores failed: " << report.controllerStoreFailed << '\n';
+    if (a.has("--json")) {
+        std::cout << JsonWriter()
+                         .beginObject()
+                         .field("modules", input.modules.size())
+                         .field("startRefused", report.startRefused)
+                         .field("timedOut", report.timedOut)
+                         .field("unitStoresFailed", report.unitStoreFailed)
+                         .field("controllerStoresFailed", report.controllerStoreFailed)
+                         .field("ok", report.ok())
+                         .endObject()
+                         .text()
+                  << '\n';
+    } else {
+        std::cout << "modules: " << input.modules.size() << "\nstart refused: " << report.startRefused
+                  << "\ntimed out: " << report.timedOut << "\nunit stores failed: " << report.unitStoreFailed
+                  << "\ncontroller stores failed: " << report.controllerStoreFailed << '\n';
+    }
     if (!report.ok()) return kExitFailed;
     ctx.op.message("Done.", "QX Tessaly", MessageIcon::Information);
     return kExitOk;

@@ -4,10 +4,11 @@
 //
 // Connects address i through connection slot i and takes its inventory: the tree's root "PC",
 // then per module its line, its units' lines (indented two spaces per tree level) and
-// "Total QSB: n". The information block is saved as "z_ModuleINFO_IO.dat" in the online mirror
-// of the working folder, as the search does; a module that cannot be reached is shown as
-// " ADDR - Not Connected", followed by what its saved block tells. --json prints the same as one
-// JSON document with the keys, versions and tree lines of every module.
+// "Total QSB: n". In a working folder the information block is saved as "z_ModuleINFO_IO.dat" in
+// its online mirror, as the search does, and a module that cannot be reached is shown as
+// " ADDR - Not Connected", followed by what its saved block tells; anywhere else nothing is saved
+// or read from disk and the folder stays as it was. --json prints the same as one JSON document
+// with the keys, versions and tree lines of every module.
 //
 // Exit status: 0 when every module answered, 1 when one did not (or its controller was not
 // ready), 2 usage.
@@ -15,13 +16,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
+#include "cli/json_writer.h"
 #include "cli/tree_output.h"
+#include "cli/working_folder.h"
 #include "common/record_sizes.h"
 #include "link/inventory.h"
 #include "link/link.h"
@@ -40,30 +43,6 @@ std::string outcomeName(const ModuleResult& m) {
     return m.report.outcome == InventoryOutcome::Read ? "read" : "not-ready";
 }
 
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
-std::string hexWord(std::uint32_t value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%x", value);
-    return jsonString(buf);
-}
-
 std::string keyHex(const ConnectionKey& key) {
     std::string s;
     char buf[4];
@@ -71,7 +50,7 @@ std::string keyHex(const ConnectionKey& key) {
         std::snprintf(buf, sizeof buf, "%02x", b);
         s += buf;
     }
-    return jsonString(s);
+    return s;
 }
 
 std::vector<TreeLine> linesOf(const ModuleResult& m) {
@@ -89,49 +68,50 @@ void printText(const std::vector<ModuleResult>& modules) {
 }
 
 void printJson(const std::vector<ModuleResult>& modules) {
-    std::ostringstream o;
-    o << "{\"modules\": [";
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        const ModuleResult& m = modules[i];
+    JsonWriter json;
+    json.beginObject().key("modules").beginArray();
+    for (const ModuleResult& m : modules) {
         const InventoryReport& r = m.report;
-        o << (i ? ",\n  " : "\n  ") << "{\"address\": " << jsonString(m.record.address)
-          << ", \"outcome\": " << jsonString(outcomeName(m)) << ", \"name\": " << jsonString(r.moduleName)
-          << ", \"modelText\": " << jsonString(m.record.modelText())
-          << ", \"controllerFirmware\": " << hexWord(r.controllerFirmware)
-          << ", \"capabilityWord\": " << m.record.capabilityWord
-          << ", \"broadcast\": " << (m.record.broadcast ? "true" : "false")
-          << ", \"unitCount\": " << r.unitCount << ", \"positions\": [";
-        for (std::size_t p = 0; p < r.positions.size(); ++p) o << (p ? ", " : "") << int{r.positions[p]};
-        o << "], \"keys\": [";
+        json.beginObject()
+            .field("address", m.record.address)
+            .field("outcome", outcomeName(m))
+            .field("name", r.moduleName)
+            .field("modelText", m.record.modelText())
+            .field("controllerFirmware", HexText(r.controllerFirmware))
+            .field("capabilityWord", m.record.capabilityWord)
+            .field("broadcast", m.record.broadcast)
+            .field("unitCount", r.unitCount);
+        json.key("positions").beginArray();
+        for (const Byte p : r.positions) json.value(int{p});
+        json.endArray().key("keys").beginArray();
         for (int k = 0; k < m.record.unitCount && k < kMaxUnitsPerConnection; ++k) {
             const ConnectionKey& key = m.record.keys[static_cast<std::size_t>(k)];
-            o << (k ? ", " : "") << "{\"unit\": " << key.unit()
-              << ", \"name\": " << jsonString(Module_Name(m.record, key, false))
-              << ", \"key\": " << keyHex(key) << '}';
+            json.beginObject()
+                .field("unit", key.unit())
+                .field("name", Module_Name(m.record, key, false))
+                .field("key", keyHex(key))
+                .endObject();
         }
-        o << "], \"units\": [";
-        for (std::size_t u = 0; u < r.units.size(); ++u) {
-            const UnitReport& unit = r.units[u];
-            o << (u ? ", " : "") << "{\"unit\": " << unit.unit
-              << ", \"firmware\": " << hexWord(unit.firmware);
+        json.endArray().key("units").beginArray();
+        for (const UnitReport& unit : r.units) {
+            json.beginObject().field("unit", unit.unit).field("firmware", HexText(unit.firmware));
             if (unit.versions) {
-                o << ", \"fp\": " << hexWord(unit.versions->fp) << ", \"A\": " << hexWord(unit.versions->a)
-                  << ", \"B\": " << hexWord(unit.versions->b)
-                  << ", \"d_fp\": " << hexWord(unit.versions->dfp);
+                json.field("fp", HexText(unit.versions->fp))
+                    .field("A", HexText(unit.versions->a))
+                    .field("B", HexText(unit.versions->b))
+                    .field("d_fp", HexText(unit.versions->dfp));
             }
-            o << '}';
+            json.endObject();
         }
-        o << "]";
-        if (r.board88Version) o << ", \"board88Version\": " << hexWord(*r.board88Version);
-        o << ", \"lines\": [";
-        const auto lines = linesOf(m);
-        for (std::size_t l = 0; l < lines.size(); ++l)
-            o << (l ? ", " : "") << "{\"depth\": " << lines[l].depth
-              << ", \"text\": " << jsonString(lines[l].text) << '}';
-        o << "]}";
+        json.endArray();
+        if (r.board88Version) json.field("board88Version", HexText(*r.board88Version));
+        json.key("lines").beginArray();
+        for (const TreeLine& line : linesOf(m))
+            json.beginObject().field("depth", line.depth).field("text", line.text).endObject();
+        json.endArray().endObject();
     }
-    o << "\n]}\n";
-    std::cout << o.str();
+    json.endArray().endObject();
+    std::cout << json.text() << '\n';
 }
 
 }  // namespace
@@ -149,11 +129,25 @@ int runInventory(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitUsage;
     }
 
+    // The information blocks are saved in the online mirror of the working folder, as the search
+    // saves them; outside a working folder into a scratch folder that goes with the run.
+    std::optional<ScratchFolder> scratch;
+    std::filesystem::path mirrorRoot;
+    if (ctx.workingFolder) {
+        mirrorRoot = *ctx.workingFolder;
+    } else {
+        mirrorRoot = scratch.emplace().path();
+        if (mirrorRoot.empty()) {
+            std::cerr << "cannot make a scratch folder for the information blocks\n";
+            return kExitFailed;
+        }
+    }
+
     Link link(LinkOptions{LinkTiming{}, static_cast<std::uint16_t>(port)});
     link.setOperator(&ctx.op);
     ModuleInformationArea information;
-    const InventoryPlace place{MirrorLocation{std::filesystem::current_path(), std::string(kOnlineFolder)},
-                               &information, InventoryTiming{}};
+    const InventoryPlace place{MirrorLocation{mirrorRoot, std::string(kOnlineFolder)}, &information,
+                               InventoryTiming{}};
 
     std::vector<ModuleResult> modules(addresses.size());
     bool allRead = true;

@@ -1,6 +1,6 @@
 // load: the program's start-up without a window, from the working folder to the first display.
 //
-//   load [--offline] [--workdir DIR] [--port P]
+//   load [--offline] [--workdir DIR] [--port P] [--json]
 //
 // Runs what the program runs when it opens: the working folder checks ("eModuleSave/default"
 // must exist, the write test, the mirror folders, "QX_GUI.set", the special-mode question), the
@@ -26,6 +26,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
+#include "cli/json_writer.h"
 #include "cli/tree_output.h"
 #include "layout/layout_item.h"
 #include "link/inventory.h"
@@ -35,55 +36,138 @@
 namespace tessaly::cli {
 namespace {
 
-std::string moduleLine(const Program& program, const std::vector<ModuleInventory>& records,
-                       const ModuleRecord& m, int tableIndex) {
+// What stdout shows of one module of the module table.
+struct ModuleSummary {
+    int tableIndex = 0;  // from 0
+    std::string address;
+    std::string name;
+    int connection = 0;  // slot + 1
+    int unit = 0;
+    std::vector<const LayoutItem*> windows;
+};
+
+ModuleSummary summarise(const Program& program, const std::vector<ModuleInventory>& records,
+                        const ModuleRecord& m, int tableIndex) {
     const int slot = m.slot();
-    const std::string address =
+    ModuleSummary s;
+    s.tableIndex = tableIndex;
+    s.address =
         slot >= 0 && slot < program.addresses.count() ? program.addresses[slot].address() : std::string("?");
+    s.name = Module_Name(records, m.key, false);
+    s.connection = slot + 1;
+    s.unit = m.key.unit();
+    for (const LayoutItem* w : m.windowItems) {
+        if (w == nullptr) break;
+        s.windows.push_back(w);
+    }
+    return s;
+}
+
+std::string moduleLine(const ModuleSummary& m) {
     char text[200];
-    std::snprintf(text, sizeof text, "  module %d: %s  %s  (connection %d, unit %d)", tableIndex + 1,
-                  address.c_str(), Module_Name(records, m.key, false).c_str(), slot + 1, m.key.unit());
+    std::snprintf(text, sizeof text, "  module %d: %s  %s  (connection %d, unit %d)", m.tableIndex + 1,
+                  m.address.c_str(), m.name.c_str(), m.connection, m.unit);
     return text;
 }
 
-void printDisplays(const Program& program, const ModuleStartupResult& result) {
+void printModule(const ModuleSummary& m) {
+    std::cout << moduleLine(m) << '\n';
+    for (const LayoutItem* w : m.windows) {
+        const Rect& r = w->moduleRect;
+        std::cout << "    window " << int{w->windowNumber} + 1 << ": input " << int{w->inputIndex} + 1
+                  << " at " << r.left << "," << r.top << " " << r.width() << " x " << r.height()
+                  << (w->shown ? "" : " (off)") << '\n';
+    }
+}
+
+void writeModule(JsonWriter& json, const ModuleSummary& m) {
+    json.beginObject()
+        .field("module", m.tableIndex + 1)
+        .field("address", m.address)
+        .field("name", m.name)
+        .field("connection", m.connection)
+        .field("unit", m.unit);
+    json.key("windows").beginArray();
+    for (const LayoutItem* w : m.windows) {
+        const Rect& r = w->moduleRect;
+        json.beginObject()
+            .field("window", int{w->windowNumber} + 1)
+            .field("input", int{w->inputIndex} + 1)
+            .field("left", r.left)
+            .field("top", r.top)
+            .field("width", r.width())
+            .field("height", r.height())
+            .field("shown", w->shown)
+            .endObject();
+    }
+    json.endArray().endObject();
+}
+
+int tableIndexOf(const Program& program, const ModuleRecord* m) {
+    for (int k = 0; k < program.modules.count(); ++k)
+        if (&program.modules.at(k) == m) return k;
+    return 0;
+}
+
+// The frame title and each display: number, size, output, its modules and their windows; then
+// the modules that no display took. As text, or with `json` as one document: {"title",
+// "displays": [{"display", "width", "height", "output", "windowCount", "modules": [{"module",
+// "address", "name", "connection", "unit", "windows": [{"window", "input", "left", "top",
+// "width", "height", "shown"}]}]}], "unattached": [modules]}. Sizes in module pixels.
+void printDisplays(const Program& program, const ModuleStartupResult& result, bool json) {
     std::vector<ModuleInventory> records;
     for (int i = 0; i < program.addresses.count(); ++i)
         records.push_back(InventoryFromEntry(program.addresses[i].bytes()));
 
-    std::cout << "title: \"" << result.title << "\"\n";
+    JsonWriter doc;
+    if (json)
+        doc.beginObject().field("title", result.title).key("displays").beginArray();
+    else
+        std::cout << "title: \"" << result.title << "\"\n";
     for (int d = 0; d < program.displays.count(); ++d) {
         const DisplayLayout& display = program.displays.at(d);
         const ModuleRecord* last = display.modules().empty() ? nullptr : display.modules().back();
-        std::cout << "Display " << d + 1 << ": " << display.resolutionRect.width() << " x "
-                  << display.resolutionRect.height() << ", output "
-                  << (last != nullptr ? last->key.unit() + 1 : 0) << ", " << display.moduleCount()
-                  << " module(s), " << display.windowCount << " window(s)\n";
+        const int output = last != nullptr ? last->key.unit() + 1 : 0;
+        if (json) {
+            doc.beginObject()
+                .field("display", d + 1)
+                .field("width", display.resolutionRect.width())
+                .field("height", display.resolutionRect.height())
+                .field("output", output)
+                .field("windowCount", display.windowCount)
+                .key("modules")
+                .beginArray();
+        } else {
+            std::cout << "Display " << d + 1 << ": " << display.resolutionRect.width() << " x "
+                      << display.resolutionRect.height() << ", output " << output << ", "
+                      << display.moduleCount() << " module(s), " << display.windowCount << " window(s)\n";
+        }
         for (const ModuleRecord* m : display.modules()) {
-            int index = 0;
-            for (int k = 0; k < program.modules.count(); ++k) {
-                if (&program.modules.at(k) == m) index = k;
-            }
-            std::cout << moduleLine(program, records, *m, index) << '\n';
-            for (const LayoutItem* w : m->windowItems) {
-                if (w == nullptr) break;
-                const Rect& r = w->moduleRect;
-                std::cout << "    window " << int{w->windowNumber} + 1 << ": input " << int{w->inputIndex} + 1
-                          << " at " << r.left << "," << r.top << " " << r.width() << " x " << r.height()
-                          << (w->shown ? "" : " (off)") << '\n';
-            }
+            const ModuleSummary summary = summarise(program, records, *m, tableIndexOf(program, m));
+            if (json)
+                writeModule(doc, summary);
+            else
+                printModule(summary);
+        }
+        if (json) doc.endArray().endObject();
+    }
+    if (json) doc.endArray().key("unattached").beginArray();
+    for (const int k : result.unattachedModules) {
+        const ModuleSummary summary = summarise(program, records, program.modules.at(k), k);
+        if (json) {
+            writeModule(doc, summary);
+        } else {
+            std::cout << "not in a display (its chain already has 20 modules):\n"
+                      << moduleLine(summary) << '\n';
         }
     }
-    for (const int k : result.unattachedModules) {
-        std::cout << "not in a display (its chain already has 20 modules):\n"
-                  << moduleLine(program, records, program.modules.at(k), k) << '\n';
-    }
+    if (json) std::cout << doc.endArray().endObject().text() << '\n';
 }
 
 }  // namespace
 
 int runLoad(CliContext& ctx, const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, ArgSpec{{"--offline"}, {"--port", "--workdir"}});
+    ParsedArgs a = parseArgs(args, ArgSpec{{"--offline", "--json"}, {"--port", "--workdir"}});
     const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
     if (!a.ok() || !a.positionals().empty()) {
         std::cerr << (a.ok() ? "load takes no addresses: it reads QX_MvIP_ADDRESS.ini" : a.error())
@@ -136,7 +220,7 @@ int runLoad(CliContext& ctx, const std::vector<std::string>& args) {
     }
 
     const ModuleStartupResult result = RunModuleStartup(program, ctx.op);
-    printDisplays(program, result);
+    printDisplays(program, result, a.has("--json"));
     program.link.connections().closeAll();
     return kExitOk;
 }

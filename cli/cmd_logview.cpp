@@ -1,5 +1,8 @@
 // logview: a debug viewer. Listens for the program's debug log channel and prints each
-// 505-byte record: text lines as text, raw frames in hex, and the closing record.
+// 505-byte record: text lines as text, raw frames in hex, and the closing record. With --json
+// each record is one JSON document on its own line: {"record": "text", "text"},
+// {"record": "raw", "length", "data"}, {"record": "other", "type", "length"} or
+// {"record": "closing"}.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +19,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
+#include "cli/json_writer.h"
 #include "common/bytes.h"
 #include "link/debug_log.h"
 
@@ -26,26 +30,35 @@ std::atomic<bool> gInterrupted{false};
 extern "C" void onInterrupt(int) { gInterrupted.store(true); }
 
 // Prints one record; true when it was the closing record.
-bool printRecord(const std::vector<Byte>& r) {
+bool printRecord(const std::vector<Byte>& r, bool json) {
     const Byte type = r[logrecord::kType];
     const std::uint32_t length = le32(r, logrecord::kLength);
-    if (r[0] == logrecord::kClosing && r[1] == 0xFF && r[2] == 0xFF && r[3] == 0xFF) {
-        std::cout << "=== closing record ===" << std::endl;
-        return true;
-    }
+    JsonWriter doc;
+    doc.beginObject();
+    const bool closing = r[0] == logrecord::kClosing && r[1] == 0xFF && r[2] == 0xFF && r[3] == 0xFF;
     const Byte* data = r.data() + logrecord::kData;
-    if (type == logrecord::kText) {
-        std::cout << fixedText(r, logrecord::kData, logrecord::kDataSize) << std::endl;
+    if (closing) {
+        doc.field("record", "closing");
+        if (!json) std::cout << "=== closing record ===" << std::endl;
+    } else if (type == logrecord::kText) {
+        const std::string text = fixedText(r, logrecord::kData, logrecord::kDataSize);
+        doc.field("record", "text").field("text", text);
+        if (!json) std::cout << text << std::endl;
     } else if (type == logrecord::kRaw) {
         const std::size_t n = length < logrecord::kDataSize ? length : logrecord::kDataSize;
-        std::string hex = formatHex(data, n);
-        for (char& c : hex)
-            if (c == '\n') c = ' ';
-        std::cout << "RAW(" << length << "): " << hex << std::endl;
+        doc.field("record", "raw").field("length", length).field("data", HexBytes(data, n));
+        if (!json) {
+            std::string hex = formatHex(data, n);
+            for (char& c : hex)
+                if (c == '\n') c = ' ';
+            std::cout << "RAW(" << length << "): " << hex << std::endl;
+        }
     } else {
-        std::cout << "record type " << int(type) << " length " << length << std::endl;
+        doc.field("record", "other").field("type", int(type)).field("length", length);
+        if (!json) std::cout << "record type " << int(type) << " length " << length << std::endl;
     }
-    return false;
+    if (json) std::cout << doc.endObject().text() << std::endl;
+    return closing;
 }
 
 // Reads exactly n bytes unless interrupted or the stream ends; false then.
@@ -66,7 +79,7 @@ bool readRecord(int fd, std::vector<Byte>& out) {
 }  // namespace
 
 int runLogview(CliContext&, const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, ArgSpec{{"--once"}, {"--port", "--address"}});
+    ParsedArgs a = parseArgs(args, ArgSpec{{"--once", "--json"}, {"--port", "--address"}});
     const auto port = a.number("--port", 1, 65535).value_or(kDebugViewerPort);
     const std::string address = a.value("--address").value_or(std::string(kDebugViewerAddress));
     if (!a.ok() || !a.positionals().empty()) {
@@ -74,6 +87,7 @@ int runLogview(CliContext&, const std::vector<std::string>& args) {
         return kExitUsage;
     }
     const bool once = a.has("--once");
+    const bool json = a.has("--json");
 
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -102,7 +116,7 @@ int runLogview(CliContext&, const std::vector<std::string>& args) {
         if (fd < 0) continue;
         std::vector<Byte> record(logrecord::kSize);
         while (readRecord(fd, record)) {
-            if (printRecord(record)) {
+            if (printRecord(record, json)) {
                 closed = true;
                 if (once) break;
             }

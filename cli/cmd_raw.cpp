@@ -1,5 +1,10 @@
 // raw: one module command of the command set, a device memory block transfer, or a status block
 // read, sent to a module at ADDR and judged.
+//
+// --json prints one document instead of the lines: a command {"reply", "result", "accepted",
+// "value"?, "version"?} (or {"sent": true} for one that awaits no reply), a status block or
+// device read {"data", "complete"}, a device write {"written"} or {"block", "result"}; bytes as
+// one run of hex pairs.
 
 #include <iostream>
 #include <map>
@@ -9,6 +14,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
+#include "cli/json_writer.h"
 #include "link/link.h"
 
 namespace tessaly::cli {
@@ -44,11 +50,37 @@ int usage(const std::string& why) {
     return kExitUsage;
 }
 
-void printReply(const Link& link, int result) {
+void printReply(const Link& link, int result, bool json,
+                std::optional<std::uint32_t> version = std::nullopt) {
     const auto& r = link.lastReply();
-    std::cout << "reply: " << formatHex(r.data(), r.size()) << '\n' << "result: " << result << '\n';
     const ReplyJudgement j = judgeReply(r);
+    if (json) {
+        JsonWriter doc;
+        doc.beginObject()
+            .field("reply", HexBytes(r.data(), r.size()))
+            .field("result", result)
+            .field("accepted", j.accepted);
+        if (j.accepted) doc.field("value", j.value);
+        if (version) doc.field("version", HexText(*version));
+        std::cout << doc.endObject().text() << '\n';
+        return;
+    }
+    std::cout << "reply: " << formatHex(r.data(), r.size()) << '\n' << "result: " << result << '\n';
     if (j.accepted) std::cout << "value: " << j.value << '\n';
+    if (version) std::cout << "version: 0x" << std::hex << *version << std::dec << '\n';
+}
+
+void printData(const std::vector<Byte>& data, std::size_t size, bool complete, bool json) {
+    if (json)
+        std::cout << JsonWriter()
+                         .beginObject()
+                         .field("data", HexBytes(data.data(), size))
+                         .field("complete", complete)
+                         .endObject()
+                         .text()
+                  << '\n';
+    else
+        std::cout << formatHex(data.data(), size) << '\n';
 }
 
 int accepted(const Link& link) { return judgeReply(link.lastReply()).accepted ? kExitOk : kExitFailed; }
@@ -56,10 +88,10 @@ int accepted(const Link& link) { return judgeReply(link.lastReply()).accepted ? 
 }  // namespace
 
 int runRaw(CliContext& ctx, const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, ArgSpec{{"--controller"},
-                                           {"--port", "--unit", "--log", "--command", "--data", "--input",
-                                            "--read-device", "--write-device", "--address", "--length", "--hex",
-                                            "--machine-io"}});
+    ParsedArgs a = parseArgs(
+        args, ArgSpec{{"--controller", "--json"},
+                      {"--port", "--unit", "--log", "--command", "--data", "--input", "--read-device",
+                       "--write-device", "--address", "--length", "--hex", "--machine-io"}});
     const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
     const auto unit = a.number("--unit", 0, 15).value_or(0);
     const auto code = a.number("--command", 0, 255);
@@ -77,6 +109,7 @@ int runRaw(CliContext& ctx, const std::vector<std::string>& args) {
     if (actions != 1) return usage("give one of --command, --read-device, --write-device, --machine-io");
     const std::string moduleAddress = a.positionals().front();
     const int selector = a.has("--controller") ? kSelectController : kSelectUnit;
+    const bool json = a.has("--json");
 
     std::vector<Byte> data;
     if (auto hex = a.value(code ? "--data" : "--hex")) {
@@ -111,8 +144,7 @@ int runRaw(CliContext& ctx, const std::vector<std::string>& args) {
         const Byte c = static_cast<Byte>(*code);
         if (c == 0x6B) {
             const std::uint32_t version = link.Read_Board_Version(0);
-            printReply(link, judgeReply(link.lastReply()).result);
-            std::cout << "version: 0x" << std::hex << version << std::dec << '\n';
+            printReply(link, judgeReply(link.lastReply()).result, json, version);
             return accepted(link);
         }
         Byte device = Link::deviceFor(key, selector);
@@ -127,17 +159,20 @@ int runRaw(CliContext& ctx, const std::vector<std::string>& args) {
         if (c == 0x10 || c == 0x11) link.Flush_Input(key);
         const int result = link.exchange(key, c, device, data, mode);
         if (mode == ReplyMode::SendOnly) {
-            std::cout << "sent, no reply awaited\n";
+            if (json)
+                std::cout << JsonWriter().beginObject().field("sent", true).endObject().text() << '\n';
+            else
+                std::cout << "sent, no reply awaited\n";
             return kExitOk;
         }
-        printReply(link, result);
+        printReply(link, result, json);
         return accepted(link);
     }
 
     if (machineIo) {
         std::vector<Byte> block(static_cast<std::size_t>(*machineIo));
         const bool ok = link.ReadWrite_MachineIO_A(selector, key, static_cast<int>(block.size()), block);
-        std::cout << formatHex(block.data(), block.size()) << '\n';
+        printData(block, block.size(), ok, json);
         return ok ? kExitOk : kExitFailed;
     }
 
@@ -151,10 +186,19 @@ int runRaw(CliContext& ctx, const std::vector<std::string>& args) {
             const int r = link.ReadWrite_Device(true, selector, key, block, deviceId, base, total, data);
             if (r == 1) continue;
             if (r == 2) {
-                std::cout << "written: " << total << " bytes\n";
+                if (json)
+                    std::cout << JsonWriter().beginObject().field("written", total).endObject().text()
+                              << '\n';
+                else
+                    std::cout << "written: " << total << " bytes\n";
                 return kExitOk;
             }
-            std::cout << "block " << block << " result: " << r << '\n';
+            if (json)
+                std::cout
+                    << JsonWriter().beginObject().field("block", block).field("result", r).endObject().text()
+                    << '\n';
+            else
+                std::cout << "block " << block << " result: " << r << '\n';
             return kExitFailed;
         }
     }
@@ -164,13 +208,13 @@ int runRaw(CliContext& ctx, const std::vector<std::string>& args) {
         const int expected = std::min(frame::kBlockSize, total - block * frame::kBlockSize);
         const int r = link.ReadWrite_Device(false, selector, key, block, deviceId, base, total, data);
         if (r != expected) {
-            std::cout << formatHex(data.data(), static_cast<std::size_t>(got)) << '\n';
+            printData(data, static_cast<std::size_t>(got), false, json);
             std::cerr << "block " << block << ": read " << r << " of " << expected << " bytes\n";
             return kExitFailed;
         }
         got += r;
     }
-    std::cout << formatHex(data.data(), static_cast<std::size_t>(got)) << '\n';
+    printData(data, static_cast<std::size_t>(got), true, json);
     return kExitOk;
 }
 

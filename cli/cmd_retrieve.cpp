@@ -1,15 +1,17 @@
 // retrieve: the module search's retrieval without a window, as a backup of the modules' layouts.
 //
-//   retrieve [--port P] [--presets]
+//   retrieve [--port P] [--presets] [--json]
 //
-// Takes the modules listed in the working folder's "QX_MvIP_ADDRESS.ini", connects entry i
+// Needs a working folder. Takes the modules listed in its "QX_MvIP_ADDRESS.ini", connects entry i
 // through connection slot i and reads its inventory as the module search does (the search's
 // status texts go to stderr, its tree to stdout), then reads every unit's "_L_A_T_E_S_T_" into
 // "LAST_LAYOUT.pt" and its "B_E_F_O_R_E_F_U_L_L.tmp" in the online mirror
 // (eModuleSave/a_online/SM_nn_u), with --presets also every ".all" and ".pt*" file of the unit.
 // Unlike the dialog's OK, nothing in the mirror is deleted first and neither list file nor
 // "QX_GUI.set" is written. A latest layout that fails more than ten times ends the run with
-// "Control false ! Quit Program ...".
+// "Control false ! Quit Program ...". --json prints the tree and the counts as one document:
+// {"lines": [{"depth", "text"}] (the tree below its root), "unitsRetrieved", "presetFilesRead", "mirror",
+// "allReached", "completed"}.
 //
 // Exit status: 0 when every listed module was reached and every unit's latest layout arrived,
 // 1 otherwise, 2 usage.
@@ -21,12 +23,14 @@
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
+#include "cli/json_writer.h"
 #include "cli/tree_output.h"
+#include "cli/working_folder.h"
 #include "shell/module_search.h"
 
 namespace tessaly::cli {
 int runRetrieve(CliContext& ctx, const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, ArgSpec{{"--presets"}, {"--port"}});
+    ParsedArgs a = parseArgs(args, ArgSpec{{"--presets", "--json"}, {"--port"}});
     const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
     if (!a.ok() || !a.positionals().empty()) {
         std::cerr << (a.ok() ? "retrieve takes no addresses: it reads QX_MvIP_ADDRESS.ini" : a.error())
@@ -34,17 +38,20 @@ int runRetrieve(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitUsage;
     }
 
+    if (!ctx.workingFolder) return NeedsWorkingFolder("retrieve");
+    const bool json = a.has("--json");
+
     namespace fs = std::filesystem;
     Program program(LinkOptions{LinkTiming{}, static_cast<std::uint16_t>(port)});
-    program.workingFolder = fs::current_path();
+    program.workingFolder = *ctx.workingFolder;
     program.modeFolder = std::string(kOnlineFolder);
     program.link.setOperator(&ctx.op);
-    std::error_code ec;
-    fs::create_directories(program.workingFolder / kMirrorFolder / kOnlineFolder, ec);
     if (!fs::exists(program.workingFolder / kAddressIniFileName)) {
         std::cerr << "no " << kAddressIniFileName << " in " << program.workingFolder.string() << '\n';
         return kExitFailed;
     }
+    std::error_code ec;
+    fs::create_directories(program.workingFolder / kMirrorFolder / kOnlineFolder, ec);
     // The search as the program opens it online with typed addresses: the sequence starts at once.
     program.settings.setOfflineMode(false);
     program.settings.bytes()[GuiSettings::kAutoDiscovery] = 0;
@@ -54,8 +61,11 @@ int runRetrieve(CliContext& ctx, const std::vector<std::string>& args) {
     search.open();
     search.waitForSequence();
 
-    std::cout << kTreeRoot << '\n';
-    printTreeLines(std::cout, search.treeLines());
+    const auto tree = search.treeLines();
+    if (!json) {
+        std::cout << kTreeRoot << '\n';
+        printTreeLines(std::cout, tree);
+    }
 
     const ModuleAddressList list = search.addresses();
     if (list.empty()) {
@@ -71,8 +81,23 @@ int runRetrieve(CliContext& ctx, const std::vector<std::string>& args) {
     const RetrieveReport report = RetrieveLatestLayouts(program, ctx.op, settings);
     program.link.connections().closeAll();
 
-    std::cout << "retrieved " << report.unitsRetrieved << " unit(s), " << report.presetFilesRead
-              << " preset file(s) into " << MirrorRoot(program.mirror()).string() << '\n';
+    const std::string mirror = MirrorRoot(program.mirror()).string();
+    if (json) {
+        JsonWriter doc;
+        doc.beginObject().key("lines").beginArray();
+        for (const SearchTreeLine& line : tree)
+            doc.beginObject().field("depth", line.depth).field("text", line.text).endObject();
+        doc.endArray()
+            .field("unitsRetrieved", report.unitsRetrieved)
+            .field("presetFilesRead", report.presetFilesRead)
+            .field("mirror", mirror)
+            .field("allReached", allReached)
+            .field("completed", report.outcome == RetrieveOutcome::Done);
+        std::cout << doc.endObject().text() << '\n';
+    } else {
+        std::cout << "retrieved " << report.unitsRetrieved << " unit(s), " << report.presetFilesRead
+                  << " preset file(s) into " << mirror << '\n';
+    }
     return report.outcome == RetrieveOutcome::Done && allReached ? kExitOk : kExitFailed;
 }
 

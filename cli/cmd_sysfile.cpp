@@ -1,9 +1,10 @@
 // sysfile: a unit's system file "_G_L_O_B_A_L_.sys" as the program sees it.
 //
-//   sysfile show ADDR [--port P] --unit N
+//   sysfile show ADDR [--port P] --unit N [--json]
 //
 // Reads the unit's file, lays it over a new record and normalises it as the start-up load does,
-// then prints every named field as "name: value", one per line.
+// then prints every named field as "name: value", one per line (--json: {"fields": [{"name",
+// "value"}, ...]} in the same order).
 
 #include "cli/cmd_sysfile.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cli/cli_args.h"
+#include "cli/json_writer.h"
 #include "link/link.h"
 #include "settings/system_file_transfer.h"
 
@@ -27,7 +29,7 @@ int usage(const std::string& why) {
 }  // namespace
 
 int runSysfile(CliContext& ctx, const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, ArgSpec{{}, {"--port", "--unit"}});
+    ParsedArgs a = parseArgs(args, ArgSpec{{"--json"}, {"--port", "--unit"}});
     const auto port = a.number("--port", 1, 65535).value_or(kModulePort);
     const auto unit = a.number("--unit", 0, 15);
     if (!a.ok()) return usage(a.error());
@@ -58,7 +60,16 @@ int runSysfile(CliContext& ctx, const std::vector<std::string>& args) {
     SystemFile file;
     std::copy_n(received.begin(), std::min(static_cast<std::size_t>(n), system_file::kSize), file.bytes.begin());
     NormaliseSystemFile(file.span());
-    for (const auto& [name, value] : DescribeSystemFile(file)) std::cout << name << ": " << value << '\n';
+    const auto fields = DescribeSystemFile(file);
+    if (a.has("--json")) {
+        JsonWriter json;
+        json.beginObject().key("fields").beginArray();
+        for (const auto& [name, value] : fields)
+            json.beginObject().field("name", name).field("value", value).endObject();
+        std::cout << json.endArray().endObject().text() << '\n';
+    } else {
+        for (const auto& [name, value] : fields) std::cout << name << ": " << value << '\n';
+    }
     return kExitOk;
 }
 

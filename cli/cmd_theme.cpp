@@ -9,7 +9,8 @@
 //                                                    DIR, or for the factory files
 //
 // The operator's messages of the assembly go to stderr as the program words them; the names of
-// the files written go to stdout.
+// the files written go to stdout. --json prints one document instead: {"lines": [{"kind", "item",
+// "text"}]} for list, {"built": [paths], "writeFailed": [paths]} for build.
 
 #include <filesystem>
 #include <iostream>
@@ -18,6 +19,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cmd_picture.h"
+#include "cli/json_writer.h"
 #include "theme/eod_file.h"
 #include "theme/theme_manager.h"
 
@@ -32,8 +34,9 @@ int usage(const std::string& why) {
 }  // namespace
 
 int runTheme(CliContext& ctx, const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, ArgSpec{{"--all"}, {"--default"}});
+    ParsedArgs a = parseArgs(args, ArgSpec{{"--all", "--json"}, {"--default"}});
     if (!a.ok()) return usage(a.error());
+    const bool json = a.has("--json");
     const auto& p = a.positionals();
     if (p.empty() || (p[0] != "build" && p[0] != "list")) return usage("theme needs build DIR or list [DIR]");
 
@@ -44,7 +47,19 @@ int runTheme(CliContext& ctx, const std::vector<std::string>& args) {
     if (p[0] == "list") {
         if (p.size() > 2) return usage("theme list takes at most one folder");
         const auto lines = p.size() == 2 ? ThemeManagerLinesOfFolder(p[1]) : ThemeManagerLinesOfDefaults(defaults);
-        for (const ThemeManagerLine& line : lines) std::cout << line.text << '\n';
+        if (json) {
+            JsonWriter doc;
+            doc.beginObject().key("lines").beginArray();
+            for (const ThemeManagerLine& line : lines)
+                doc.beginObject()
+                    .field("kind", EodInfo(line.kind).moduleFile)
+                    .field("item", line.item)
+                    .field("text", line.text)
+                    .endObject();
+            std::cout << doc.endArray().endObject().text() << '\n';
+        } else {
+            for (const ThemeManagerLine& line : lines) std::cout << line.text << '\n';
+        }
         return kExitOk;
     }
 
@@ -61,9 +76,18 @@ int runTheme(CliContext& ctx, const std::vector<std::string>& args) {
     }
     const EodBuildReport report =
         BuildEodFiles(defaults, unit, ctx.op, a.has("--all") ? EodBuildMode::All : EodBuildMode::MissingOnly);
-    for (EodKind kind : report.built) std::cout << (unit / EodInfo(kind).moduleFile).string() << '\n';
     for (EodKind kind : report.writeFailed)
         std::cerr << "cannot write " << (unit / EodInfo(kind).moduleFile).string() << '\n';
+    if (json) {
+        JsonWriter doc;
+        doc.beginObject().key("built").beginArray();
+        for (EodKind kind : report.built) doc.value((unit / EodInfo(kind).moduleFile).string());
+        doc.endArray().key("writeFailed").beginArray();
+        for (EodKind kind : report.writeFailed) doc.value((unit / EodInfo(kind).moduleFile).string());
+        std::cout << doc.endArray().endObject().text() << '\n';
+    } else {
+        for (EodKind kind : report.built) std::cout << (unit / EodInfo(kind).moduleFile).string() << '\n';
+    }
     return report.writeFailed.empty() ? kExitOk : kExitFailed;
 }
 

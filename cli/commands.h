@@ -3,6 +3,7 @@
 // status (0 success, 1 the operation failed, 2 usage).
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,11 @@ namespace tessaly::cli {
 struct CliContext {
     CliOperator& op;
     bool yes = false;
-    std::filesystem::path workdir;
+    // The working folder, when the tool runs in one: the folder given with --workdir, or a
+    // current folder that holds eModuleSave/default. It is the only folder the tool writes into
+    // of its own accord (the mirror below eModuleSave/); files named on the command line are
+    // written where they are named.
+    std::optional<std::filesystem::path> workingFolder;
 };
 
 struct Subcommand {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "cli/cli_args.h"
-#include "cli/cmd_sysfile.h"
 #include "cli/cmd_discover.h"
 #include "cli/cmd_files.h"
 #include "cli/cmd_flash_save.h"
@@ -21,63 +20,79 @@
 #include "cli/cmd_load.h"
 #include "cli/cmd_picture.h"
 #include "cli/cmd_retrieve.h"
+#include "cli/cmd_sysfile.h"
 #include "cli/commands.h"
+#include "cli/working_folder.h"
 
 namespace tessaly::cli {
 namespace {
 
 const std::array<Subcommand, 12> kSubcommands{{
-    {"logview", "[--port 4480] [--address 127.0.0.1] [--once]",
+    {"logview", "[--port 4480] [--address 127.0.0.1] [--once] [--json]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
     {"raw",
-     "ADDR [--port 2009] [--unit N | --controller] [--log HOST:PORT]\n"
+     "ADDR [--port 2009] [--unit N | --controller] [--log HOST:PORT] [--json]\n"
      "          (--command CODE [--data HEX] [--input N]\n"
      "           | --read-device ID --address A --length N\n"
      "           | --write-device ID --address A --hex HEX\n"
      "           | --machine-io LENGTH)",
      "one module command, a device memory block transfer or a status block read; prints the judged reply",
      &runRaw},
-    {"sysfile", "show ADDR [--port 2009] --unit N",
-     "a unit's system file _G_L_O_B_A_L_.sys, normalised as the program loads it; prints each field as name: value",
+    {"sysfile", "show ADDR [--port 2009] --unit N [--json]",
+     "a unit's system file _G_L_O_B_A_L_.sys, normalised as the program loads it; prints each field as name: "
+     "value",
      &runSysfile},
-    {"files", "list|get|put|rm ADDR [--port 2009] [--unit N | --controller] ...\n"
-     "          list ADDR [--raw] | get ADDR NAME [--out FILE] | get ADDR NAME --verified LOCAL [--mode a_online]\n"
+    {"files",
+     "list|get|put|rm ADDR [--port 2009] [--unit N | --controller] [--json] ...\n"
+     "          list ADDR [--raw] | get ADDR NAME [--out FILE] | get ADDR NAME --verified LOCAL [--mode "
+     "a_online]\n"
      "          [--attempts N] | put ADDR FILE | rm ADDR NAME",
-     "a module's file store: list it, read a file (or a layout record checked into the local mirror), store or delete one",
+     "a module's file store: list it, read a file (or a layout record checked into the local mirror of the "
+     "working "
+     "folder), store or delete one",
      &runFiles},
-    {"flash-save", "ADDR... [--port 2009] [--units U]",
+    {"flash-save", "ADDR... [--port 2009] [--units U] [--json]",
      "save every unit's working data to flash with progress, then store each unit's latest state",
      &runFlashSave},
-    {"discover", "--net 127.0.0[,...] [--seconds 3] [--request-port 60528] [--reply-port 60102] [--allow-network]",
-     "sweep networks with the browse request and print each module that answers (loopback networks only unless "
+    {"discover",
+     "--net 127.0.0[,...] [--seconds 3] [--request-port 60528] [--reply-port 60102] [--allow-network]\n"
+     "          [--json]",
+     "sweep networks with the browse request and print each module that answers (loopback networks only "
+     "unless "
      "--allow-network)",
      &runDiscover},
     {"inventory", "ADDR... [--port 2009] [--json]",
-     "each module's controller, units, keys and firmware versions, as the module search tree shows them",
+     "each module's controller, units, keys and firmware versions, as the module search tree shows them (the "
+     "information blocks are saved only in a working folder)",
      &runInventory},
-    {"retrieve", "[--port 2009] [--presets]",
-     "every module of QX_MvIP_ADDRESS.ini: its latest layout (and with --presets its preset files) into the local "
-     "mirror, as the module search's OK retrieves them",
+    {"retrieve", "[--port 2009] [--presets] [--json]",
+     "every module of the working folder's QX_MvIP_ADDRESS.ini: its latest layout (and with --presets its "
+     "preset "
+     "files) into the local mirror, as the module search's OK retrieves them",
      &runRetrieve},
-    {"load", "[--offline] [--workdir DIR] [--port 2009]",
+    {"load", "[--offline] [--workdir DIR] [--port 2009] [--json]",
      "the program's start-up without a window: search the listed modules, load every module's data, form the "
      "displays and print them",
      &runLoad},
-    {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N]",
-     "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd skin) to PNG",
+    {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N] [--json]",
+     "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd "
+     "skin) to PNG",
      &runPicture},
-    {"bitmap", "encode IMAGE OUT | decode IN OUT.png [--code C]",
+    {"bitmap", "encode IMAGE OUT | decode IN OUT.png [--code C] [--json]",
      "a label bitmap record from a grey image, or a record (or a .vtf font's glyph or glyph sheet) to PNG",
      &runBitmap},
-    {"theme", "build DIR [--default DEFAULTDIR] [--all] | list [DIR] [--default DEFAULTDIR]",
-     "a unit folder's EOD files from the factory files, or the theme elements manager's lines",
-     &runTheme},
+    {"theme", "build DIR [--default DEFAULTDIR] [--all] | list [DIR] [--default DEFAULTDIR] [--json]",
+     "a unit folder's EOD files from the factory files, or the theme elements manager's lines", &runTheme},
 }};
 
 void printHelp(std::ostream& out) {
     out << "usage: tessaly-cli [--workdir DIR] [--yes] COMMAND ...\n\n"
            "  --workdir DIR  work in DIR (the program's working folder)\n"
+           "                 Files of the tool's own choosing (the mirror below eModuleSave/) are only\n"
+           "                 written into the working folder: DIR, or a current folder that holds\n"
+           "                 eModuleSave/default. Commands print results on stdout, with --json as one\n"
+           "                 JSON document a line.\n"
            "  --yes          answer the operator's questions with Yes (default: the safe answer)\n"
            "  --help         this text\n\ncommands:\n";
     for (const Subcommand& s : kSubcommands) {
@@ -125,8 +140,8 @@ int run(int argc, char** argv) {
                 return kExitOk;
             }
         }
+        std::error_code ec;
         if (!workdir.empty()) {
-            std::error_code ec;
             std::filesystem::current_path(workdir, ec);
             if (ec) {
                 std::cerr << "cannot change into " << workdir.string() << ": " << ec.message() << '\n';
@@ -134,7 +149,7 @@ int run(int argc, char** argv) {
             }
         }
         CliOperator op(yes);
-        CliContext ctx{op, yes, workdir};
+        CliContext ctx{op, yes, FindWorkingFolder(!workdir.empty())};
         return s.run(ctx, rest);
     }
     std::cerr << "unknown command: " << command << '\n';

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/paths.h"
+#include "gfx/image_io.h"
 #include "theme/eod_file.h"
 #include "theme/theme_manager.h"
-#include "ui/image_io.h"
 
 namespace tessaly {
 

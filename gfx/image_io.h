@@ -1,7 +1,8 @@
 #pragma once
-// Reading and writing image files for the core's picture and bitmap codecs. This header is free
-// of Qt so that the command-line tool can use it; the implementation (image_io.cpp, library
-// tessaly_image_io) reads and writes with QImage and needs only QtGui, no window system.
+// Reading and writing image files for the core's picture and bitmap codecs. The header is free of
+// Qt; the implementation (image_io.cpp in Tessaly::gfx) reads and writes with QImage and needs
+// only QtGui, no window system. A build without Qt links image_io_unavailable.cpp instead, whose
+// functions read and write nothing.
 
 #include <filesystem>
 #include <optional>

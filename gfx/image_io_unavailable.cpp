@@ -1,7 +1,7 @@
 // Image files in a build without Qt: the picture and bitmap commands that read or write image
 // files say so instead of reading them; everything else of the tool works as usual.
 
-#include "ui/image_io.h"
+#include "gfx/image_io.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "ui/image_io.h"
+#include "gfx/image_io.h"
 
 #include <QImage>
 #include <QImageReader>
