@@ -45,13 +45,13 @@ std::optional<std::vector<Byte>> readLocal(const std::string& path) {
     return std::vector<Byte>(std::istreambuf_iterator<char>(in), {});
 }
 
-int describeReply(int reply) {
-    if (reply == 0) {
+int describeReply(const LinkResult& reply) {
+    if (reply.status() != 0) {
+        std::cerr << "refused, status " << reply.status() << '\n';
+    } else if (!reply.accepted()) {
         std::cerr << "no answer\n";
-    } else if (reply != 1) {
-        std::cerr << "refused, status " << reply << '\n';
     }
-    return reply == 1 ? kExitOk : kExitFailed;
+    return reply.accepted() ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
     if (a.has("--verified") && !ctx.workingFolder) return NeedsWorkingFolder("files get --verified");
 
     const std::string moduleAddress = a.positionals()[0];
-    const int selector = a.has("--controller") ? kSelectController : kSelectUnit;
+    const Target selector = a.has("--controller") ? kSelectController : kSelectUnit;
     const bool json = a.has("--json");
 
     std::vector<Byte> image;
@@ -108,9 +108,9 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
 
     if (action == "list") {
         std::vector<Byte> listing(kFileListingSize);
-        int reply = 0;
+        LinkResult reply;
         const int n = List_Files(link, key, listing, &reply, selector);
-        if (reply != 1) return describeReply(reply);
+        if (!reply.accepted()) return describeReply(reply);
         if (a.has("--raw")) {
             const auto size = static_cast<std::size_t>(n);
             if (json)
@@ -139,15 +139,15 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
 
     const std::string fileName = a.positionals()[1];
     if (action == "rm") {
-        const int reply = Delete_File(link, key, fileName, selector);
-        if (reply == 1 && json)
+        const LinkResult reply = Delete_File(link, key, fileName, selector);
+        if (reply.accepted() && json)
             std::cout << JsonWriter().beginObject().field("deleted", fileName).endObject().text() << '\n';
         return describeReply(reply);
     }
 
     if (action == "put") {
-        int reply = 0;
-        if (Write_File_Image(link, selector, key, image, &reply) != 1) return describeReply(reply);
+        const LinkResult reply = Write_File_Image(link, selector, key, image);
+        if (!reply.accepted()) return describeReply(reply);
         if (json)
             std::cout << JsonWriter().beginObject().field("written", image.size()).endObject().text() << '\n';
         else
@@ -193,7 +193,7 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
     std::vector<Byte> buffer(kFileBufferSize);
     FileReadStatus status;
     const int n = Read_File(link, selector, key, fileName, kFileReadMaximum, buffer, &status);
-    if (status.reply != 1) return describeReply(status.reply);
+    if (!status.reply.accepted()) return describeReply(status.reply);
     if (!status.complete) {
         std::cerr << fileName << ": incomplete, read " << n << " bytes, announced " << status.announced
                   << (status.longerThanAnnounced ? " (the file is longer than a reply can announce)" : "") << '\n';

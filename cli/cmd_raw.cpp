@@ -108,7 +108,7 @@ int runRaw(CliContext& ctx, const std::vector<std::string>& args) {
                         int(machineIo.has_value());
     if (actions != 1) return usage("give one of --command, --read-device, --write-device, --machine-io");
     const std::string moduleAddress = a.positionals().front();
-    const int selector = a.has("--controller") ? kSelectController : kSelectUnit;
+    const Target selector = a.has("--controller") ? kSelectController : kSelectUnit;
     const bool json = a.has("--json");
 
     std::vector<Byte> data;
@@ -157,7 +157,8 @@ int runRaw(CliContext& ctx, const std::vector<std::string>& args) {
             if (rule.fixedDevice) device = *rule.fixedDevice;
         }
         if (c == 0x10 || c == 0x11) link.Flush_Input(key);
-        const int result = link.exchange(key, c, device, data, mode);
+        // The raw tool shows the protocol's own number for the result.
+        const int result = link.exchange(key, c, device, data, mode).code();
         if (mode == ReplyMode::SendOnly) {
             if (json)
                 std::cout << JsonWriter().beginObject().field("sent", true).endObject().text() << '\n';

@@ -50,72 +50,71 @@ std::vector<Byte> zeroTerminated(std::string_view text) {
 std::array<Byte, 1> oneByte(Byte b) { return {b}; }
 }  // namespace
 
-int Link::Send_Command(Byte commandCode, const ConnectionKey& key, int selector) {
-    const Byte device = deviceFor(key, selector);
-    return exchange(key, commandCode, device, {}, selector == kSelectNoReply ? ReplyMode::SendOnly : ReplyMode::Reply);
+LinkResult Link::Send_Command(Byte commandCode, const ConnectionKey& key, Target target) {
+    const Byte device = deviceFor(key, target);
+    return exchange(key, commandCode, device, {}, target == Target::NoReply ? ReplyMode::SendOnly : ReplyMode::Reply);
 }
 
-int Link::Send_Text_Command(const ConnectionKey& key, std::string_view text) {
+LinkResult Link::Send_Text_Command(const ConnectionKey& key, std::string_view text) {
     return exchange(key, code::kTextCommand, kDeviceController, zeroTerminated(text), ReplyMode::Drain);
 }
 
-int Link::Send_InputBoardSetting(const ConnectionKey& key, int input, std::uint32_t first, std::uint32_t second) {
+LinkResult Link::Send_InputBoardSetting(const ConnectionKey& key, int input, std::uint32_t first, std::uint32_t second) {
     std::array<Byte, 9> payload{};
     setLe32(payload, 1, first);
     setLe32(payload, 5, second);
     return exchange(key, code::kMachineIo, static_cast<Byte>(kDeviceInputBoard + input), payload, ReplyMode::Drain);
 }
 
-int Link::Send_LayoutItemList(const ConnectionKey& key, ConstBytes itemList) {
+LinkResult Link::Send_LayoutItemList(const ConnectionKey& key, ConstBytes itemList) {
     return exchange(key, code::kLayoutItemList, deviceFor(key, kSelectUnit), itemList, ReplyMode::Drain);
 }
 
-int Link::Send_Apply(const ConnectionKey& key, int selector, bool awaitReply) {
-    const bool sendOnly = selector == kSelectNoReply || !awaitReply;
-    return exchange(key, code::kApply, deviceFor(key, selector), oneByte(0),
+LinkResult Link::Send_Apply(const ConnectionKey& key, Target target, bool awaitReply) {
+    const bool sendOnly = target == Target::NoReply || !awaitReply;
+    return exchange(key, code::kApply, deviceFor(key, target), oneByte(0),
                     sendOnly ? ReplyMode::SendOnly : ReplyMode::Drain);
 }
 
-int Link::Send_ApplyRecordName(const ConnectionKey& key, std::string_view recordName) {
+LinkResult Link::Send_ApplyRecordName(const ConnectionKey& key, std::string_view recordName) {
     return exchange(key, code::kApply, kDeviceNoReply, zeroTerminated(recordName), ReplyMode::SendOnly);
 }
 
-int Link::Send_FullScreen(const ConnectionKey& key, Byte windowSlot) {
+LinkResult Link::Send_FullScreen(const ConnectionKey& key, Byte windowSlot) {
     return exchange(key, code::kFullScreen, deviceFor(key, kSelectUnit), oneByte(windowSlot), ReplyMode::Drain);
 }
 
-int Link::Send_ClockSetting(const ConnectionKey& key, int selector, std::span<const Byte, 12> setting) {
-    return exchange(key, code::kClockSetting, deviceFor(key, selector == kSelectController ? selector : kSelectUnit),
+LinkResult Link::Send_ClockSetting(const ConnectionKey& key, Target target, std::span<const Byte, 12> setting) {
+    return exchange(key, code::kClockSetting, deviceFor(key, target == Target::Controller ? target : Target::Unit),
                     setting, ReplyMode::Drain);
 }
 
-int Link::Send_LayoutStep(const ConnectionKey& key) {
+LinkResult Link::Send_LayoutStep(const ConnectionKey& key) {
     return exchange(key, code::kLayoutStep, deviceFor(key, kSelectUnit), oneByte(1), ReplyMode::Drain);
 }
 
-int Link::Send_ListFilesRequest(const ConnectionKey& key, std::uint16_t* valueOut) {
+LinkResult Link::Send_ListFilesRequest(const ConnectionKey& key) {
     table_.Flush_Input(key);
-    return exchange(key, code::kListFiles, deviceFor(key, kSelectUnit), {}, ReplyMode::Reply, valueOut);
+    return exchange(key, code::kListFiles, deviceFor(key, kSelectUnit), {}, ReplyMode::Reply);
 }
 
-int Link::Send_ReadFileRequest(const ConnectionKey& key, int selector, std::string_view fileName,
-                               std::uint16_t* valueOut) {
+LinkResult Link::Send_ReadFileRequest(const ConnectionKey& key, Target target, std::string_view fileName) {
     table_.Flush_Input(key);
-    return exchange(key, code::kReadFile, deviceFor(key, selector == kSelectController ? selector : kSelectUnit),
-                    zeroTerminated(fileName), ReplyMode::Reply, valueOut);
+    return exchange(key, code::kReadFile, deviceFor(key, target == Target::Controller ? target : Target::Unit),
+                    zeroTerminated(fileName), ReplyMode::Reply);
 }
 
-int Link::Send_FileImage(const ConnectionKey& key, int selector, ConstBytes image) {
-    return exchange(key, code::kWriteFile, deviceFor(key, selector == kSelectController ? selector : kSelectUnit),
+LinkResult Link::Send_FileImage(const ConnectionKey& key, Target target, ConstBytes image) {
+    return exchange(key, code::kWriteFile, deviceFor(key, target == Target::Controller ? target : Target::Unit),
                     image, ReplyMode::Drain);
 }
 
-int Link::Send_StartFlashSave(const ConnectionKey& key) {
+LinkResult Link::Send_StartFlashSave(const ConnectionKey& key) {
     return exchange(key, code::kStartFlashSave, deviceFor(key, kSelectUnit), {}, ReplyMode::Reply);
 }
 
-int Link::Send_StoreLatestState(const ConnectionKey& key, int selector) {
-    const Byte device = deviceFor(key, selector == kSelectController ? selector : kSelectUnit);
+LinkResult Link::Send_StoreLatestState(const ConnectionKey& key, Target target) {
+    const Byte device = deviceFor(key, target == Target::Controller ? target : Target::Unit);
     Build_Packet(code::kStoreLatestState, device, 0, 0, {});
     Send_Packet(frame::kHeaderSize, key);
     // A unit other than the first, or the controller, needs time to store before it answers.
@@ -123,63 +122,63 @@ int Link::Send_StoreLatestState(const ConnectionKey& key, int selector) {
     return Check_Return(key, true);
 }
 
-int Link::Send_DeleteFile(const ConnectionKey& key, std::string_view fileName) {
+LinkResult Link::Send_DeleteFile(const ConnectionKey& key, std::string_view fileName) {
     return exchange(key, code::kDeleteFile, deviceFor(key, kSelectUnit), zeroTerminated(fileName), ReplyMode::Drain);
 }
 
-int Link::Send_RouterTablesDone(const ConnectionKey& key) {
+LinkResult Link::Send_RouterTablesDone(const ConnectionKey& key) {
     table_.Flush_Input(key, timing_.routerFlushPieces);
     const std::array<Byte, 4> payload{0x00, 0x00, 0xF6, 0x00};
     return exchange(key, code::kRouterTablesDone, kDeviceController, payload, ReplyMode::Drain);
 }
 
-int Link::Send_ApplySetting(const ConnectionKey& key, int selector, ConstBytes data) {
-    if (data.size() > 2) return 0;
-    return exchange(key, code::kApplySetting, deviceFor(key, selector == kSelectController ? selector : kSelectUnit),
+LinkResult Link::Send_ApplySetting(const ConnectionKey& key, Target target, ConstBytes data) {
+    if (data.size() > 2) return LinkResult::noAnswer();
+    return exchange(key, code::kApplySetting, deviceFor(key, target == Target::Controller ? target : Target::Unit),
                     data, ReplyMode::Drain);
 }
 
-int Link::Send_AudioOutput(const ConnectionKey& key, Byte value) {
+LinkResult Link::Send_AudioOutput(const ConnectionKey& key, Byte value) {
     return exchange(key, code::kAudioOutput, deviceFor(key, kSelectUnit), oneByte(value), ReplyMode::Drain);
 }
 
-int Link::Send_DisplayOutput(const ConnectionKey& key, Byte value) {
+LinkResult Link::Send_DisplayOutput(const ConnectionKey& key, Byte value) {
     return exchange(key, code::kDisplayOutput, deviceFor(key, kSelectUnit), oneByte(value), ReplyMode::Drain);
 }
 
-int Link::Send_WindowGeometry(const ConnectionKey& key, std::span<const Byte, 32> geometry) {
+LinkResult Link::Send_WindowGeometry(const ConnectionKey& key, std::span<const Byte, 32> geometry) {
     return exchange(key, code::kWindowGeometry, deviceFor(key, kSelectUnit), geometry, ReplyMode::Drain);
 }
 
-int Link::Send_TimeRefresh(const ConnectionKey& key) {
+LinkResult Link::Send_TimeRefresh(const ConnectionKey& key) {
     return exchange(key, code::kTimeRefresh, kDeviceController, {}, ReplyMode::Reply);
 }
 
-int Link::Send_WindowProperty(const ConnectionKey& key, Byte property, std::uint32_t value) {
+LinkResult Link::Send_WindowProperty(const ConnectionKey& key, Byte property, std::uint32_t value) {
     std::array<Byte, 5> payload{};
     payload[0] = property;
     setLe32(payload, 1, value);
     return exchange(key, code::kWindowProperty, deviceFor(key, kSelectUnit), payload, ReplyMode::Drain);
 }
 
-int Link::Send_CloseWriteOut(const ConnectionKey& key) {
+LinkResult Link::Send_CloseWriteOut(const ConnectionKey& key) {
     return exchange(key, code::kCloseWriteOut, kDeviceNoReply, {}, ReplyMode::SendOnly);
 }
 
-int Link::Send_CloseWriteOutAll(const ConnectionKey& key) {
+LinkResult Link::Send_CloseWriteOutAll(const ConnectionKey& key) {
     const std::array<Byte, 4> payload{0xFF, 0xFF, 0xFF, 0xFF};
-    const int r = exchange(key, code::kCloseWriteOutAll, kDeviceNoReply, payload, ReplyMode::SendOnly);
+    const LinkResult r = exchange(key, code::kCloseWriteOutAll, kDeviceNoReply, payload, ReplyMode::SendOnly);
     std::this_thread::sleep_for(timing_.closeWriteOutPause);
     return r;
 }
 
-int Link::Send_InputSourceType(const ConnectionKey& key, std::uint32_t type) {
+LinkResult Link::Send_InputSourceType(const ConnectionKey& key, std::uint32_t type) {
     std::array<Byte, 4> payload{};
     setLe32(payload, 0, type);
     return exchange(key, code::kInputSourceType, deviceFor(key, kSelectUnit), payload, ReplyMode::Drain);
 }
 
-int Link::Send_OutputStyle(const ConnectionKey& key, Byte style) {
+LinkResult Link::Send_OutputStyle(const ConnectionKey& key, Byte style) {
     return exchange(key, code::kOutputStyle, deviceFor(key, kSelectUnit), oneByte(style), ReplyMode::Drain);
 }
 
@@ -190,9 +189,8 @@ std::uint32_t Link::Read_Board_Version(int slot) {
     if (!table_.connected(slot)) return 0;
     // The version word follows the reply; late bytes of an earlier exchange must not precede it.
     table_.Flush_Input(key);
-    std::uint16_t value = 0;
-    if (exchange(key, code::kBoardVersion, kDeviceBoardVersion, {}, ReplyMode::Reply, &value) != 1) return 0;
-    if (value != 4) return 0;
+    const LinkResult reply = exchange(key, code::kBoardVersion, kDeviceBoardVersion, {}, ReplyMode::Reply);
+    if (!reply.accepted() || reply.value() != 4) return 0;
     std::array<Byte, 4> word{};
     ConnectionSlot& s = table_.slot(slot);
     s.waitFor(static_cast<int>(word.size()), timing_.boardVersionWait);
@@ -200,11 +198,11 @@ std::uint32_t Link::Read_Board_Version(int slot) {
     return le32(word, 0);
 }
 
-int Link::Send_ModuleSystemInit(const ConnectionKey& key, Byte phase) {
+LinkResult Link::Send_ModuleSystemInit(const ConnectionKey& key, Byte phase) {
     return exchange(key, code::kModuleSystemInit, deviceFor(key, kSelectUnit), oneByte(phase), ReplyMode::Drain);
 }
 
-int Link::Send_Reboot(const ConnectionKey& key) {
+LinkResult Link::Send_Reboot(const ConnectionKey& key) {
     return exchange(key, code::kReboot, kDeviceNoReply, {}, ReplyMode::SendOnly);
 }
 

@@ -17,8 +17,6 @@ namespace {
 constexpr Byte kCodeListFiles = 0x10;
 constexpr Byte kCodeDeleteFile = 0x16;
 
-int selectorFor(int flag) { return flag == kSelectController ? kSelectController : kSelectUnit; }
-
 bool slotUsable(Link& link, const ConnectionKey& key) {
     return key.linkType() == ConnectionKey::kLinkTcp && link.connections().validSlot(key.slot());
 }
@@ -59,14 +57,15 @@ std::string format(const char* fmt, Args... args) {
 
 }  // namespace
 
-int Read_File(Link& link, int flag, const ConnectionKey& key, std::string_view fileName, std::size_t maximum,
+int Read_File(Link& link, Target target, const ConnectionKey& key, std::string_view fileName, std::size_t maximum,
               Bytes destination, FileReadStatus* status) {
     FileReadStatus local;
     FileReadStatus& st = status != nullptr ? *status : local;
     st = FileReadStatus{};
     link.buffer().packet.fill(0);
-    st.reply = link.Send_ReadFileRequest(key, selectorFor(flag), fileName, &st.announced);
-    if (st.reply != 1 || !slotUsable(link, key)) return 0;
+    st.reply = link.Send_ReadFileRequest(key, target == Target::Controller ? target : Target::Unit, fileName);
+    if (!st.reply.accepted() || !slotUsable(link, key)) return 0;
+    st.announced = st.reply.value();
 
     ConnectionSlot& slot = link.connections().slot(key.slot());
     const LinkTiming& t = link.timing();
@@ -86,36 +85,36 @@ int Read_File(Link& link, int flag, const ConnectionKey& key, std::string_view f
     return static_cast<int>(got);
 }
 
-int Read_File(Link& link, int flag, const ConnectionKey& key, std::string_view fileName) {
+int Read_File(Link& link, Target target, const ConnectionKey& key, std::string_view fileName) {
     link.buffer().packet.fill(0);
-    link.Send_ReadFileRequest(key, selectorFor(flag), fileName, nullptr);
+    // The answer is not wanted: whatever the module says, what follows is flushed.
+    (void)link.Send_ReadFileRequest(key, target == Target::Controller ? target : Target::Unit, fileName);
     link.Flush_Input(key);
     return 1;
 }
 
-int Write_File_Image(Link& link, int flag, const ConnectionKey& key, ConstBytes image, int* replyOut) {
-    int reply = 0;
-    if (image.size() <= kLargestModuleFile) reply = link.Send_FileImage(key, selectorFor(flag), image);
-    if (replyOut != nullptr) *replyOut = reply;
-    return reply == 0 ? 0 : 1;
+LinkResult Write_File_Image(Link& link, Target target, const ConnectionKey& key, ConstBytes image) {
+    if (image.size() > kLargestModuleFile) return LinkResult::noAnswer();
+    return link.Send_FileImage(key, target == Target::Controller ? target : Target::Unit, image);
 }
 
-int Delete_File(Link& link, const ConnectionKey& key, std::string_view fileName, int selector) {
-    if (selector != kSelectController) return link.Send_DeleteFile(key, fileName);
+LinkResult Delete_File(Link& link, const ConnectionKey& key, std::string_view fileName, Target target) {
+    if (target != Target::Controller) return link.Send_DeleteFile(key, fileName);
     return link.exchange(key, kCodeDeleteFile, kDeviceController, zeroTerminated(fileName), ReplyMode::Drain);
 }
 
-int List_Files(Link& link, const ConnectionKey& key, Bytes destination, int* replyOut, int selector) {
+int List_Files(Link& link, const ConnectionKey& key, Bytes destination, LinkResult* replyOut, Target target) {
     std::fill(destination.begin(), destination.end(), Byte{0});
-    int reply = 0;
-    if (selector == kSelectController) {
+    LinkResult reply;
+    if (target == Target::Controller) {
         link.Flush_Input(key);
         reply = link.exchange(key, kCodeListFiles, kDeviceController, {}, ReplyMode::Reply);
     } else {
-        reply = link.Send_ListFilesRequest(key, nullptr);
+        reply = link.Send_ListFilesRequest(key);
     }
     if (replyOut != nullptr) *replyOut = reply;
-    if (reply == 0 || !slotUsable(link, key)) return 0;
+    // A refusal still lets the listing that follows be read; only silence ends here.
+    if (reply.code() == 0 || !slotUsable(link, key)) return 0;
 
     ConnectionSlot& slot = link.connections().slot(key.slot());
     const LinkTiming& t = link.timing();
@@ -164,7 +163,9 @@ int FileTransfer::Read_Verified_File(std::string_view moduleFileName, std::strin
 
     const RecordForm form = ConvertLayoutRecord(source, record);
     if (form == RecordForm::Widened && moduleFileName == kLatestLayoutFileName) {
-        Write_File_Image(link_, kSelectUnit, key, record);
+        // Best effort: the module keeps its older record when it refuses; the local copy is what
+        // the program goes on with either way.
+        (void)Write_File_Image(link_, kSelectUnit, key, record);
     }
 
     const std::filesystem::path target = ModuleFilePath(mirror, key, localFileName);

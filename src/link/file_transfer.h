@@ -39,7 +39,7 @@ inline constexpr std::size_t kLargestModuleFile = 0xFFFF;
 inline constexpr int kVerifiedReadChecksumError = 0xFFFF;
 
 struct FileReadStatus {
-    int reply = 0;                  // what the read request's reply gave (1 accepted, 0 no answer)
+    LinkResult reply;               // the read request's reply
     std::uint16_t announced = 0;    // the file length the module announced
     bool complete = false;          // the whole announced file arrived and nothing followed it
     bool longerThanAnnounced = false;  // more bytes followed: the file has 65536 bytes or more
@@ -50,26 +50,24 @@ struct FileReadStatus {
 // refused); `status` tells whether that was the whole file. Bytes of the answer that were not
 // taken (the file did not fit, or was longer than announced) are discarded, so the next exchange
 // starts clean.
-int Read_File(Link& link, int flag, const ConnectionKey& key, std::string_view fileName, std::size_t maximum,
+int Read_File(Link& link, Target target, const ConnectionKey& key, std::string_view fileName, std::size_t maximum,
               Bytes destination, FileReadStatus* status = nullptr);
 // The same request with no destination: the answer is discarded; returns 1.
-int Read_File(Link& link, int flag, const ConnectionKey& key, std::string_view fileName);
+int Read_File(Link& link, Target target, const ConnectionKey& key, std::string_view fileName);
 
 // Command 0x12: stores a complete file image (it names itself at offset 8; the caller fills the
-// name and checksum). The module's reply is awaited and drained but not judged: returns 1 once
-// the image was sent and a reply came, 0 when nothing could be sent (the image is larger than
-// a request can carry, 65535 bytes, or the connection is down) or no reply came. `replyOut`
-// receives the judged reply for callers that want it.
-int Write_File_Image(Link& link, int flag, const ConnectionKey& key, ConstBytes image, int* replyOut = nullptr);
+// name and checksum). Returns the module's judged reply (awaited and drained); no answer when
+// nothing could be sent because the image is larger than a request can carry (65535 bytes).
+LinkResult Write_File_Image(Link& link, Target target, const ConnectionKey& key, ConstBytes image);
 
 // Command 0x16: deletes the named file; returns the judged reply.
-int Delete_File(Link& link, const ConnectionKey& key, std::string_view fileName, int selector = kSelectUnit);
+LinkResult Delete_File(Link& link, const ConnectionKey& key, std::string_view fileName, Target target = kSelectUnit);
 
 // Command 0x10: reads the store's listing into `destination` (cleared first), at most 4500 bytes
 // (and never more than the destination holds); a longer listing is cut there. Returns the bytes
-// received (0 when no reply came). The listing's entries are interpreted by the preset code.
-int List_Files(Link& link, const ConnectionKey& key, Bytes destination, int* replyOut = nullptr,
-               int selector = kSelectUnit);
+// received (0 when the request was not accepted); `replyOut` receives the request's reply.
+int List_Files(Link& link, const ConnectionKey& key, Bytes destination, LinkResult* replyOut = nullptr,
+               Target target = kSelectUnit);
 
 // One used entry of a store's listing.
 struct ModuleFileEntry {

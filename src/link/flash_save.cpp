@@ -62,7 +62,7 @@ FlashSaveReport FlashSaveModules(Link& link, Operator& op, std::span<const Flash
     std::vector<bool> started;
     started.reserve(modules.size());
     for (const FlashSaveModule& m : modules) {
-        const bool ok = link.Send_StartFlashSave(m.key) == 1;
+        const bool ok = link.Send_StartFlashSave(m.key).accepted();
         started.push_back(ok);
         if (!ok) ++report.startRefused;
     }
@@ -90,13 +90,13 @@ FlashSaveReport StoreLatestStates(Link& link, Operator& op, const FlashSaveInput
         if (input.storeLatestLayout) input.storeLatestLayout(displayNumber, units);
         for (const ConnectionKey& key : units) {
             op.progressText(format("(%d / %d) Process Save to Flash...", ++running, moduleCount));
-            if (link.Send_StoreLatestState(key, kSelectUnit) != 1) {
+            if (!link.Send_StoreLatestState(key, kSelectUnit).accepted()) {
                 ++report.unitStoreFailed;
                 op.message("QSB Command False !!", "", MessageIcon::Warning);
             }
             if (key.unit() == 0) {
                 std::this_thread::sleep_for(t.controllerStorePause);
-                if (link.Send_StoreLatestState(key, kSelectController) != 1) {
+                if (!link.Send_StoreLatestState(key, kSelectController).accepted()) {
                     ++report.controllerStoreFailed;
                     op.message("KZB Command False !!", "", MessageIcon::Warning);
                 }

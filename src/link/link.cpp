@@ -17,9 +17,9 @@ Link::~Link() {
     table_.closeAll();
 }
 
-Byte Link::deviceFor(const ConnectionKey& key, int selector) {
-    if (selector == kSelectNoReply) return kDeviceNoReply;
-    if (selector == kSelectController) return kDeviceController;
+Byte Link::deviceFor(const ConnectionKey& key, Target target) {
+    if (target == Target::NoReply) return kDeviceNoReply;
+    if (target == Target::Controller) return kDeviceController;
     return static_cast<Byte>(key.unit());
 }
 
@@ -56,18 +56,17 @@ long Link::Send_Packet(std::size_t length, const ConnectionKey& key) {
     return sendFrame(ConstBytes(buffer_.packet).first(length), key);
 }
 
-int Link::Check_Return(const ConnectionKey& key, bool drainAfter, std::uint16_t* valueOut) {
+LinkResult Link::Check_Return(const ConnectionKey& key, bool drainAfter) {
     std::array<Byte, frame::kReplySize>& reply = lastReply_;
     reply.fill(0);
-    if (valueOut != nullptr) *valueOut = 0;
     heartbeat(0, 0);
     const int slotIndex = key.slot();
     // Only a TCP connection can answer; anything else has no reply to wait for.
-    if (key.linkType() != ConnectionKey::kLinkTcp || !table_.validSlot(slotIndex)) return 0;
+    if (key.linkType() != ConnectionKey::kLinkTcp || !table_.validSlot(slotIndex)) return LinkResult::slotDown();
     ConnectionSlot& slot = table_.slot(slotIndex);
     // A module may answer and close at once (a drop, a restart): a reply that arrived before
     // the close is still in the ring and is judged; only a down slot with nothing left yields 0.
-    if (!slot.connected() && slot.waiting() == 0) return 0;
+    if (!slot.connected() && slot.waiting() == 0) return LinkResult::slotDown();
 
     buffer_.abortRequested.store(false, std::memory_order_release);
     int polls = 0;
@@ -98,8 +97,9 @@ int Link::Check_Return(const ConnectionKey& key, bool drainAfter, std::uint16_t*
          reply[4], reply[5], le16(reply, frame::kReplyValue));
 
     const ReplyJudgement j = judgeReply(reply);
-    if (j.accepted && valueOut != nullptr) *valueOut = j.value;
-    return j.result;
+    if (j.accepted) return LinkResult::acceptance(j.value);
+    if (j.result == 1) return LinkResult::acceptance();  // status 0x01 has always counted as success
+    return j.result == 0 ? LinkResult::noAnswer() : LinkResult::refused(j.result);
 }
 
 std::pair<int, int> Link::readBlockHeader(int slotIndex, std::size_t size) {
@@ -137,7 +137,7 @@ int Link::readBlockData(int slotIndex, Bytes dst, LinkTiming::Duration idlePoll,
     return static_cast<int>(got);
 }
 
-bool Link::ReadWrite_MachineIO_A(int flag, const ConnectionKey& key, int length, Bytes destination) {
+bool Link::ReadWrite_MachineIO_A(Target target, const ConnectionKey& key, int length, Bytes destination) {
     const int slotIndex = key.slot();
     if (key.linkType() != ConnectionKey::kLinkTcp || !table_.connected(slotIndex)) return false;
     if (length < 0 || static_cast<std::size_t>(length) > destination.size()) return false;
@@ -145,7 +145,7 @@ bool Link::ReadWrite_MachineIO_A(int flag, const ConnectionKey& key, int length,
 
     std::array<Byte, frame::kSubHeaderSize> sub{};
     buildSubHeader(sub, false, 0, 0, static_cast<std::uint32_t>(length));
-    const Byte device = flag == kSelectController ? kDeviceController : static_cast<Byte>(key.unit());
+    const Byte device = target == Target::Controller ? kDeviceController : static_cast<Byte>(key.unit());
     const std::size_t n = Build_Packet(0x00, device, 0, sub.size(), sub);
     Send_Packet(n, key);
     buffer_.packet.fill(0);
@@ -163,7 +163,7 @@ bool Link::ReadWrite_MachineIO_A(int flag, const ConnectionKey& key, int length,
     return got == length;
 }
 
-int Link::ReadWrite_Device(bool write, int flag, const ConnectionKey& key, int block, Byte deviceId,
+int Link::ReadWrite_Device(bool write, Target target, const ConnectionKey& key, int block, Byte deviceId,
                            std::uint32_t baseAddress, int totalLength, Bytes data) {
     const long offset = static_cast<long>(block) * frame::kBlockSize;
     long chunk = std::min<long>(static_cast<long>(totalLength) - offset, frame::kBlockSize);
@@ -177,7 +177,7 @@ int Link::ReadWrite_Device(bool write, int flag, const ConnectionKey& key, int b
     buildSubHeader(sub, write, deviceId, baseAddress + static_cast<std::uint32_t>(offset),
                    static_cast<std::uint32_t>(chunk));
     table_.Flush_Input(key);
-    const Byte device = flag == kSelectController ? kDeviceController : static_cast<Byte>(key.unit());
+    const Byte device = target == Target::Controller ? kDeviceController : static_cast<Byte>(key.unit());
     const Byte parameter = static_cast<Byte>(block);
     const auto region = data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(chunk));
 
@@ -188,8 +188,8 @@ int Link::ReadWrite_Device(bool write, int flag, const ConnectionKey& key, int b
         Send_Packet(n, key);
         buffer_.packet.fill(0);
         logf("ReadWrite_Device (DeviceID: %d) Write ", deviceId);
-        const int r = Check_Return(key, true);
-        if (r != 1) return r;
+        const LinkResult r = Check_Return(key, true);
+        if (!r.accepted()) return r.code();
         return chunk < frame::kBlockSize ? 2 : 1;
     }
 
@@ -216,20 +216,18 @@ int Link::ReadWrite_Device(bool write, int flag, const ConnectionKey& key, int b
     return got;
 }
 
-int Link::exchange(const ConnectionKey& key, Byte code, Byte device, ConstBytes payload, ReplyMode mode,
-                   std::uint16_t* valueOut) {
-    if (valueOut != nullptr) *valueOut = 0;
+LinkResult Link::exchange(const ConnectionKey& key, Byte code, Byte device, ConstBytes payload, ReplyMode mode) {
     const std::size_t n = Build_Packet(code, device, 0, payload.size(), payload);
     if (n > 0) {
         Send_Packet(n, key);
     } else {
         // Larger than the packet area (a file image): built and sent from a frame of its own.
         std::vector<Byte> big(frame::kHeaderSize + payload.size());
-        if (tessaly::Build_Packet(big, code, device, 0, payload.size(), payload) == 0) return 0;
+        if (tessaly::Build_Packet(big, code, device, 0, payload.size(), payload) == 0) return LinkResult::noAnswer();
         sendFrame(big, key);
     }
-    if (mode == ReplyMode::SendOnly) return 1;
-    return Check_Return(key, mode == ReplyMode::Drain, valueOut);
+    if (mode == ReplyMode::SendOnly) return LinkResult::notAwaited();
+    return Check_Return(key, mode == ReplyMode::Drain);
 }
 
 }  // namespace tessaly

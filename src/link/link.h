@@ -4,8 +4,8 @@
 // needs. Exchanges are issued one at a time (they share the exchange buffer); the receive
 // workers run on their own threads and the abort flag may be set from any thread.
 //
-// Results follow one rule: 1 success, 0 no answer or no connection, any other value the
-// module's status byte (signed).
+// Command results are LinkResult (link_result.h): accepted with the reply value, refused with
+// the module's status byte, no answer, slot down, or sent without a reply awaited.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "link/debug_log.h"
 #include "link/frame.h"
 #include "link/link_buffer.h"
+#include "link/link_result.h"
 #include "link/timing.h"
 
 namespace tessaly {
@@ -30,15 +31,11 @@ struct LinkOptions {
 
 // How a command's reply is handled.
 enum class ReplyMode {
-    SendOnly,  // no reply is awaited; the operation yields 1
+    SendOnly,  // no reply is awaited; the operation yields NotAwaited
     Reply,     // wait for the reply frame, leave what follows it
     Drain,     // wait for the reply frame, then discard whatever follows it
 };
 
-// Selector values of the operations that address a unit or the whole connection.
-inline constexpr int kSelectUnit = 0;
-inline constexpr int kSelectController = 1;
-inline constexpr int kSelectNoReply = 0xFF;
 
 // Data bytes of the full-screen command besides a window slot.
 inline constexpr Byte kFullScreenNone = 0xFE;
@@ -66,8 +63,8 @@ public:
     void closeSlot(int slot) { table_.closeSlot(slot); }
 
     // --- generic steps -----------------------------------------------------------------
-    // The device byte for a selector: 0xFF stays 0xFF, 1 the controller (0xF1), else the unit.
-    static Byte deviceFor(const ConnectionKey& key, int selector);
+    // The device byte for a target: 0xFF for NoReply, the controller (0xF1), else the key's unit.
+    static Byte deviceFor(const ConnectionKey& key, Target target);
 
     // Builds a request into the packet area and logs "===> dev - Command: 0xcode <=========".
     // Returns the bytes written (0 when the frame does not fit the packet area).
@@ -79,94 +76,93 @@ public:
     // The same for a frame held elsewhere (frames larger than the packet area).
     long sendFrame(ConstBytes frame, const ConnectionKey& key);
 
-    // Waits for the reply frame and judges it: 1 on acceptance (the reply value goes to
-    // valueOut), else the signed status byte, 0 when no reply came or the slot is down.
-    // Heartbeat (0, poll) per poll, (1, 0) after a wait of more than 50 polls.
-    int Check_Return(const ConnectionKey& key, bool drainAfter, std::uint16_t* valueOut = nullptr);
+    // Waits for the reply frame and judges it: accepted (with the reply value), refused (with
+    // the signed status byte), no answer, or slot down when the connection is down with nothing
+    // left in its ring. Heartbeat (0, poll) per poll, (1, 0) after a wait of more than 50 polls.
+    LinkResult Check_Return(const ConnectionKey& key, bool drainAfter);
     // The reply bytes the last Check_Return judged (zeros where nothing arrived).
     const std::array<Byte, frame::kReplySize>& lastReply() const { return lastReply_; }
 
     // Reads `length` bytes of a unit's status block (command 0x00, address 0) into
     // destination. True when exactly `length` bytes arrived.
-    bool ReadWrite_MachineIO_A(int flag, const ConnectionKey& key, int length, Bytes destination);
+    bool ReadWrite_MachineIO_A(Target target, const ConnectionKey& key, int length, Bytes destination);
 
     // Moves block `block` (5120 bytes each) of a unit's memory area `deviceId` starting at
     // baseAddress; `data` holds the whole region of totalLength bytes. Write: 1 full block
     // accepted, 2 last (shorter) block accepted, 0 block beyond the end (nothing sent), else
     // the module's status. Read: the data bytes read, or the header bytes that arrived when the
     // 19-byte header was incomplete; 0 when the block lies beyond the end (nothing sent).
-    int ReadWrite_Device(bool write, int flag, const ConnectionKey& key, int block, Byte deviceId,
+    [[nodiscard]] int ReadWrite_Device(bool write, Target target, const ConnectionKey& key, int block, Byte deviceId,
                          std::uint32_t baseAddress, int totalLength, Bytes data);
 
-    // Builds, sends and awaits one command. SendOnly yields 1 whether or not it could send.
-    int exchange(const ConnectionKey& key, Byte code, Byte device, ConstBytes payload, ReplyMode mode,
-                 std::uint16_t* valueOut = nullptr);
+    // Builds, sends and awaits one command. SendOnly yields NotAwaited whether or not it could
+    // send (the protocol's commands without reply are fire-and-forget).
+    LinkResult exchange(const ConnectionKey& key, Byte code, Byte device, ConstBytes payload, ReplyMode mode);
 
     // --- the command set ---------------------------------------------------------------
-    // A command without payload; selector 0xFF sends only and yields 1 even on a down slot.
-    int Send_Command(Byte code, const ConnectionKey& key, int selector);
+    // A command without payload; NoReply sends only and yields NotAwaited even on a down slot.
+    LinkResult Send_Command(Byte code, const ConnectionKey& key, Target target);
     // 0x02: a router control line (zero-terminated) to the controller.
-    int Send_Text_Command(const ConnectionKey& key, std::string_view text);
+    LinkResult Send_Text_Command(const ConnectionKey& key, std::string_view text);
     // 0x00 to device 0x40 + input: 0 followed by two 32-bit values.
-    int Send_InputBoardSetting(const ConnectionKey& key, int input, std::uint32_t first, std::uint32_t second);
+    LinkResult Send_InputBoardSetting(const ConnectionKey& key, int input, std::uint32_t first, std::uint32_t second);
     // 0x0A: the layout item list.
-    int Send_LayoutItemList(const ConnectionKey& key, ConstBytes itemList);
-    // 0x0B with one zero byte: apply what was just written. Selector 0xFF, or awaitReply
+    LinkResult Send_LayoutItemList(const ConnectionKey& key, ConstBytes itemList);
+    // 0x0B with one zero byte: apply what was just written. Target NoReply, or awaitReply
     // false, sends without waiting.
-    int Send_Apply(const ConnectionKey& key, int selector, bool awaitReply = true);
+    LinkResult Send_Apply(const ConnectionKey& key, Target target, bool awaitReply = true);
     // 0x0B to 0xFF with a record name (OEM code page) and its terminating zero; no reply.
-    int Send_ApplyRecordName(const ConnectionKey& key, std::string_view recordName);
+    LinkResult Send_ApplyRecordName(const ConnectionKey& key, std::string_view recordName);
     // 0x0C: full-screen window slot, kFullScreenNone or kFullScreenElsewhere.
-    int Send_FullScreen(const ConnectionKey& key, Byte windowSlot);
-    // 0x0D: the 12-byte clock setting to the unit or (selector 1) the controller.
-    int Send_ClockSetting(const ConnectionKey& key, int selector, std::span<const Byte, 12> setting);
+    LinkResult Send_FullScreen(const ConnectionKey& key, Byte windowSlot);
+    // 0x0D: the 12-byte clock setting to the unit or the controller.
+    LinkResult Send_ClockSetting(const ConnectionKey& key, Target target, std::span<const Byte, 12> setting);
     // 0x0F with the byte 1: a layout write-out step.
-    int Send_LayoutStep(const ConnectionKey& key);
-    // 0x10: the listing request; valueOut gets the reply value. The listing that follows is
+    LinkResult Send_LayoutStep(const ConnectionKey& key);
+    // 0x10: the listing request; an acceptance holds the reply value. The listing that follows is
     // left in the ring for the caller.
-    int Send_ListFilesRequest(const ConnectionKey& key, std::uint16_t* valueOut);
-    // 0x11: the file read request (after a flush); valueOut gets the file length. The file
+    LinkResult Send_ListFilesRequest(const ConnectionKey& key);
+    // 0x11: the file read request (after a flush); an acceptance holds the file length. The file
     // that follows is left in the ring for the caller.
-    int Send_ReadFileRequest(const ConnectionKey& key, int selector, std::string_view fileName,
-                             std::uint16_t* valueOut);
+    LinkResult Send_ReadFileRequest(const ConnectionKey& key, Target target, std::string_view fileName);
     // 0x12: a complete file image (frames larger than the packet area are sent as they are).
-    int Send_FileImage(const ConnectionKey& key, int selector, ConstBytes image);
+    LinkResult Send_FileImage(const ConnectionKey& key, Target target, ConstBytes image);
     // 0x14: start saving to flash.
-    int Send_StartFlashSave(const ConnectionKey& key);
+    LinkResult Send_StartFlashSave(const ConnectionKey& key);
     // 0x15: store the current state as the latest state; a device byte other than 0 gets the
     // store pause before the reply is awaited.
-    int Send_StoreLatestState(const ConnectionKey& key, int selector);
+    LinkResult Send_StoreLatestState(const ConnectionKey& key, Target target);
     // 0x16: delete a file.
-    int Send_DeleteFile(const ConnectionKey& key, std::string_view fileName);
+    LinkResult Send_DeleteFile(const ConnectionKey& key, std::string_view fileName);
     // 0x18 to the controller with 00 00 F6 00, after a long flush: the router tables are written.
-    int Send_RouterTablesDone(const ConnectionKey& key);
+    LinkResult Send_RouterTablesDone(const ConnectionKey& key);
     // 0x19 with none, one or two data bytes: apply a table or display setting.
-    int Send_ApplySetting(const ConnectionKey& key, int selector, ConstBytes data = {});
+    LinkResult Send_ApplySetting(const ConnectionKey& key, Target target, ConstBytes data = {});
     // 0x1A: audio output setting.
-    int Send_AudioOutput(const ConnectionKey& key, Byte value);
+    LinkResult Send_AudioOutput(const ConnectionKey& key, Byte value);
     // 0x1B: display output setting.
-    int Send_DisplayOutput(const ConnectionKey& key, Byte value);
+    LinkResult Send_DisplayOutput(const ConnectionKey& key, Byte value);
     // 0x1C: window geometry, two 16-byte blocks.
-    int Send_WindowGeometry(const ConnectionKey& key, std::span<const Byte, 32> geometry);
+    LinkResult Send_WindowGeometry(const ConnectionKey& key, std::span<const Byte, 32> geometry);
     // 0x1F to the controller: refresh the time information (no drain).
-    int Send_TimeRefresh(const ConnectionKey& key);
+    LinkResult Send_TimeRefresh(const ConnectionKey& key);
     // 0x21: a window property, one byte and a 32-bit value.
-    int Send_WindowProperty(const ConnectionKey& key, Byte property, std::uint32_t value);
+    LinkResult Send_WindowProperty(const ConnectionKey& key, Byte property, std::uint32_t value);
     // 0x22 to 0xFF: closes a layout write-out; no reply.
-    int Send_CloseWriteOut(const ConnectionKey& key);
+    LinkResult Send_CloseWriteOut(const ConnectionKey& key);
     // 0x23 to 0xFF with FF FF FF FF: closes a layout write-out on a flagged connection; no
     // reply, then the closing pause.
-    int Send_CloseWriteOutAll(const ConnectionKey& key);
+    LinkResult Send_CloseWriteOutAll(const ConnectionKey& key);
     // 0x24: input source type, a 32-bit value.
-    int Send_InputSourceType(const ConnectionKey& key, std::uint32_t type);
+    LinkResult Send_InputSourceType(const ConnectionKey& key, std::uint32_t type);
     // 0x27: display and audio (output style) setting.
-    int Send_OutputStyle(const ConnectionKey& key, Byte style);
+    LinkResult Send_OutputStyle(const ConnectionKey& key, Byte style);
     // 0x6B to 0x88: the board version word, 0 when there is none.
     std::uint32_t Read_Board_Version(int slot);
     // 0xFC: the module system bracket, 1 at the start of the pass, 0 at its end.
-    int Send_ModuleSystemInit(const ConnectionKey& key, Byte phase);
+    LinkResult Send_ModuleSystemInit(const ConnectionKey& key, Byte phase);
     // 0xFF to 0xFF: reboot; no reply.
-    int Send_Reboot(const ConnectionKey& key);
+    LinkResult Send_Reboot(const ConnectionKey& key);
 
     // --- debug log ---------------------------------------------------------------------
     // Formats a line into the log line field and sends it as a text record when the channel is up.

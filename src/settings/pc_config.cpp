@@ -174,7 +174,7 @@ PcConfigReport SavePcConfig(Link& link, Operator& op, const GuiSettings& setting
         r.slot = f.target.slot();
         r.displays = f.displays;
         r.leftOut = f.displaysLeftOut();
-        Write_File_Image(link, kSelectController, f.target, f.image, &r.reply);
+        r.stored = Write_File_Image(link, kSelectController, f.target, f.image);
         report.connections.push_back(r);
         if (r.leftOut > 0) {
             char text[300];
@@ -206,9 +206,9 @@ PcConfigReport LoadPcConfig(Link& link, GuiSettings& settings, std::span<const P
         r.slot = m.slot();
         r.displays = displays;
         buffer.fill(0);
-        r.reply = Read_File(link, kSelectController, m.key, kPcConfigFileName, buffer.size(), buffer);
-        if (r.reply > 0) {
-            const ConstBytes got = ConstBytes(buffer).first(static_cast<std::size_t>(r.reply));
+        r.bytesRead = Read_File(link, kSelectController, m.key, kPcConfigFileName, buffer.size(), buffer);
+        if (r.bytesRead > 0) {
+            const ConstBytes got = ConstBytes(buffer).first(static_cast<std::size_t>(r.bytesRead));
             r.parse = ApplyPcConfigFile(settings, got, m.slot(), displayEntryLimit(displaysBefore), displays);
         }
         report.connections.push_back(r);

@@ -32,6 +32,7 @@
 #include "common/connection_key.h"
 #include "common/ports.h"
 #include "link/link.h"
+#include "link/link_result.h"
 #include "settings/gui_settings.h"
 
 namespace tessaly {
@@ -125,7 +126,8 @@ PcConfigParse ApplyPcConfigFile(GuiSettings& settings, ConstBytes file, int slot
 
 struct PcConfigConnectionResult {
     int slot = 0;
-    int reply = 0;          // save: 1 the file was stored, 0 not sent or no reply; load: bytes read
+    LinkResult stored;      // save: the module's reply to the file write
+    int bytesRead = 0;      // load: the bytes of the file read
     int displays = 0;       // displays whose first module sits on the connection
     int leftOut = 0;        // save: displays beyond the 67 a file holds
     PcConfigParse parse{};  // load only

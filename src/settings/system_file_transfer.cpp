@@ -16,11 +16,11 @@ void requireRecord(ConstBytes file) {
 
 }  // namespace
 
-int ReadSystemFile(Link& link, const ConnectionKey& key, Bytes buffer, int selector, FileReadStatus* status) {
+int ReadSystemFile(Link& link, const ConnectionKey& key, Bytes buffer, Target target, FileReadStatus* status) {
     std::fill(buffer.begin(), buffer.end(), Byte{0});
     FileReadStatus local;
-    const int n = Read_File(link, selector == kSelectController ? 1 : 0, key, kSystemFileName, buffer.size(), buffer,
-                            &local);
+    const int n = Read_File(link, target == Target::Controller ? Target::Controller : Target::Unit, key, kSystemFileName,
+                            buffer.size(), buffer, &local);
     if (status) *status = local;
     return n > 0 ? n : 0;
 }
@@ -44,11 +44,8 @@ int ReadSystemFileWithRetries(Link& link, Operator& op, const ConnectionKey& key
     return n;
 }
 
-int WriteSystemFile(Link& link, const ConnectionKey& key, ConstBytes file, bool toAllUnits) {
-    int reply = 0;
-    // The image is sent whatever the reply; the reply decides whether the module took it.
-    if (Write_File_Image(link, toAllUnits ? 1 : 0, key, file, &reply) != 1) return 0;
-    return reply;
+LinkResult WriteSystemFile(Link& link, const ConnectionKey& key, ConstBytes file, bool toAllUnits) {
+    return Write_File_Image(link, toAllUnits ? Target::Controller : Target::Unit, key, file);
 }
 
 PatchResult PatchSystemFile(Link& link, Operator& op, const ConnectionKey& key, ConstBytes edited,
@@ -80,7 +77,7 @@ PatchResult PatchSystemFile(Link& link, Operator& op, const ConnectionKey& key, 
     }
     if (patch.adjust) patch.adjust(file);
     StoreSystemFileChecksum(file, length);
-    if (WriteSystemFile(link, key, file, patch.selector == kSelectController) != 1) {
+    if (!WriteSystemFile(link, key, file, patch.selector == kSelectController).accepted()) {
         op.message(patch.writeFailureText, patch.caption, MessageIcon::Warning);
         return PatchResult::WriteFailed;
     }

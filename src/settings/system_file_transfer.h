@@ -16,10 +16,10 @@
 
 namespace tessaly {
 
-// Reads the unit's (or, with selector kSelectController, the controller's) "_G_L_O_B_A_L_.sys"
+// Reads the unit's (or, with target kSelectController, the controller's) "_G_L_O_B_A_L_.sys"
 // into `buffer`, which is cleared first and whose size is the most that is read. Returns the
 // bytes received, 0 when nothing came. `status` (optional) tells whether they were the whole file.
-int ReadSystemFile(Link& link, const ConnectionKey& key, Bytes buffer, int selector = kSelectUnit,
+int ReadSystemFile(Link& link, const ConnectionKey& key, Bytes buffer, Target target = kSelectUnit,
                    FileReadStatus* status = nullptr);
 
 // A read is whole when the link received the entire announced file and the file's own length
@@ -38,7 +38,7 @@ int ReadSystemFileWithRetries(Link& link, Operator& op, const ConnectionKey& key
 // whole connection (device byte 0xF1, the controller) when toAllUnits is true, else to the unit of
 // the key. The caller has filled the checksum. Returns 1 when the module accepted the file, 0
 // when it could not be sent or no reply came, else the module's status byte.
-int WriteSystemFile(Link& link, const ConnectionKey& key, ConstBytes file, bool toAllUnits);
+LinkResult WriteSystemFile(Link& link, const ConnectionKey& key, ConstBytes file, bool toAllUnits);
 
 // One field of a settings dialog: bytes [offset, offset + size) of the system file.
 struct SystemFileField {
@@ -65,7 +65,7 @@ struct SystemFilePatch {
     // Room for the unit's file; a file that does not fit is not patched.
     std::size_t readRoom = kSystemFileReadRoomLarge;
     // kSelectController patches the controller's file and writes it to the whole connection.
-    int selector = kSelectUnit;
+    Target selector = kSelectUnit;
 };
 
 enum class PatchResult { Written, ReadFailed, WriteFailed };

@@ -40,7 +40,7 @@ void RebootModules(Program& program) {
     Link& link = program.link;
     for (int slot = 0; slot < ConnectionTable::kSlots; ++slot) {
         if (!link.connections().connected(slot)) continue;
-        link.Send_Reboot(ConnectionKey::forUnit(slot, 0));
+        (void)link.Send_Reboot(ConnectionKey::forUnit(slot, 0));  // no reply is part of a reboot
         std::this_thread::sleep_for(link.timing().rebootPause);
     }
     std::this_thread::sleep_for(link.timing().rebootSettle);

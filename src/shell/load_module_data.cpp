@@ -125,7 +125,7 @@ bool writeBack(Link& link, const ModuleRecord& module, const UnitSystemFile& uni
                     image.begin() + static_cast<long>(field.offset));
     }
     StoreSystemFileChecksum(image, n);
-    return WriteSystemFile(link, module.key, image, false) == 1;
+    return WriteSystemFile(link, module.key, image, false).accepted();
 }
 
 // The application memory header at the base, and the unit's PC font name.
@@ -442,9 +442,11 @@ void ApplyThemeElementsToModules(Program& program, Operator& op, const LoadModul
         char text[64];
         std::snprintf(text, sizeof text, kInitModuleSystemFormat, i + 1);
         op.progressText(text);
-        program.link.Send_ModuleSystemInit(module.key, 1);
+        // The bracket only asks the unit to hold its output while it is loaded; a unit that misses
+        // it still takes what follows, and the load reports its own failures.
+        (void)program.link.Send_ModuleSystemInit(module.key, 1);
         LoadModuleData(program, op, module, 0, program.defaultMode, 1, options);
-        program.link.Send_ModuleSystemInit(module.key, 0);
+        (void)program.link.Send_ModuleSystemInit(module.key, 0);
         flash.push_back({module.key, i + 1});
     }
     // Save theme elements to flash: the units keep what they were just sent.

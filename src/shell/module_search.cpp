@@ -704,11 +704,13 @@ bool ModuleSearch::changeSelectedAddress(
         std::copy(b, b + 4, file.begin() + static_cast<long>(system_file::kUnitAddress));
         const Bytes image = Bytes(file).first(static_cast<std::size_t>(received));
         StoreSystemFileChecksum(image, image.size());
-        if (WriteSystemFile(link, key, image, true) != 1) {
+        if (!WriteSystemFile(link, key, image, true).accepted()) {
             op_.message(kWriteSystemFileFailedText, "", MessageIcon::Error);
             return false;
         }
-        link.Send_StoreLatestState(key, kSelectController);
+        // The reboot that follows makes the new address take effect whether or not the store
+        // answered; a unit that did not store keeps its old address and is found there again.
+        (void)link.Send_StoreLatestState(key, kSelectController);
         sent = true;
     }
     {
@@ -718,7 +720,7 @@ bool ModuleSearch::changeSelectedAddress(
         refreshTreeLocked();
     }
     if (sent) {
-        link.Send_Reboot(key);
+        (void)link.Send_Reboot(key);  // no reply is part of a reboot
         std::lock_guard lock(mutex_);
         okBlocked_ = true;
     }

@@ -125,7 +125,9 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
     for (int i = 1; i <= count; ++i) {
         ModuleRecord& m = modules.at(i - 1);
         op.progressText(format(kInitModuleSystemStepFormat, i, count));
-        program.link.Send_ModuleSystemInit(m.key, 1);
+        // The bracket only asks the unit to hold its output while it is loaded; a unit that misses
+        // it still takes what follows, and the load reports its own failures.
+        (void)program.link.Send_ModuleSystemInit(m.key, 1);
         m.loadIndex = i - 1;
         if (options.loadModuleData) {
             options.loadModuleData(program, op, m, 0, program.defaultMode, 0);
@@ -178,7 +180,7 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
         // display's "LAST_LAYOUT.pt" (retrieve option exactly 1 or default mode off), the full
         // write of the display when the retrieve option is 0, and the write of its changes when
         // the display asks for an initial write-out.
-        for (ModuleRecord* m : display.modules()) program.link.Send_ModuleSystemInit(m->key, 0);
+        for (ModuleRecord* m : display.modules()) (void)program.link.Send_ModuleSystemInit(m->key, 0);
         NumberWindows(display);
     }
 

@@ -173,7 +173,7 @@ TEST(PcConfigFiles, SixtyEightDisplaysOnOneConnectionKeepTheFirst67WithinTheFile
     EXPECT_EQ(op.messages[0].caption, "QX Tessaly");
     EXPECT_EQ(op.messages[0].icon, MessageIcon::Warning);
     ASSERT_EQ(report.connections.size(), 2u);
-    EXPECT_EQ(report.connections[0].reply, 0);
+    EXPECT_EQ(report.connections[0].stored.code(), 0);
     EXPECT_EQ(report.connections[0].leftOut, 1);
     EXPECT_TRUE(report.settingsSaved);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "QX_GUI.set"));
@@ -281,8 +281,8 @@ TEST_F(PcConfigOnModules, SaveStoresOneFilePerConnectionAndLoadRestoresTheNumber
 
     const PcConfigReport saved = SyncPcConfig(*link, op, s, dir.path() / "QX_GUI.set", modules, 0);
     ASSERT_EQ(saved.connections.size(), 2u);
-    EXPECT_EQ(saved.connections[0].reply, 1);
-    EXPECT_EQ(saved.connections[1].reply, 1);
+    EXPECT_TRUE(saved.connections[0].stored.accepted());
+    EXPECT_TRUE(saved.connections[1].stored.accepted());
     EXPECT_TRUE(op.messages.empty());
     const auto built = BuildPcConfigFiles(s, modules);
     // Stored on each connection's controller, each with only its own displays.
