@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layout/layout_model.h"
+#include "link/loopback_peer.h"
 #include "settings/resolutions.h"
 #include "shell/startup.h"
 #include "sim/module_model.h"
@@ -105,6 +106,7 @@ TEST(InitialiseProgramState, AllocatesThePictureBufferAndNotesTheStartTime) {
         }
     } clock;
     Program p;
+    p.debugViewer.port = testing::deadLoopbackPort();  // no viewer of the machine's own is reached
     p.frameClosing = true;
     InitialiseProgramState(p, clock);
     EXPECT_EQ(p.pictureWorkBuffer.size(), 7'372'800u);
