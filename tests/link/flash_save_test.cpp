@@ -194,6 +194,7 @@ struct ControllerStoreCase {
     const char* name;
     std::vector<ConnectionKey> units;  // one display, module table order
     std::vector<std::pair<int, int>> stores;  // (code, device) of the 0x15 requests
+    friend void PrintTo(const ControllerStoreCase& c, std::ostream* os) { *os << c.name; }
 };
 
 ConnectionKey inventoryKey(int unit, bool first) {

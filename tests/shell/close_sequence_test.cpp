@@ -224,6 +224,7 @@ struct FlashOnQuitCase {
     int latestStoresPerUnit;    // command 0x15 to each unit
     int controllerStores;       // command 0x15 to the controller
     std::vector<int> lastLayoutSaves;  // displays whose "LAST_LAYOUT.pt" was saved, in order
+    friend void PrintTo(const FlashOnQuitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FlashOnQuit : public ::testing::TestWithParam<FlashOnQuitCase> {};
