@@ -307,7 +307,8 @@ std::optional<std::pair<int, int>> UnitFolderSlot(std::string_view name) {
 
 }  // namespace
 
-bool ArrangeUnitFolders(const fs::path& mirrorRoot, const std::vector<int>& origins) {
+bool ArrangeUnitFolders(const fs::path& mirrorRoot, const std::vector<int>& origins, int slotsBefore) {
+    const int slotsInUse = std::max(slotsBefore, static_cast<int>(origins.size()));
     // Where the folders of each slot go.
     std::vector<int> destination(kConnectionSlots, -1);
     for (std::size_t i = 0; i < origins.size(); ++i) {
@@ -336,6 +337,7 @@ bool ArrangeUnitFolders(const fs::path& mirrorRoot, const std::vector<int>& orig
         std::error_code e;
         const int to = f.slot < kConnectionSlots ? destination[static_cast<std::size_t>(f.slot)] : -1;
         if (to == f.slot) continue;
+        if (to < 0 && f.slot >= slotsInUse) continue;  // no entry's, before or after
         if (to < 0) {
             fs::remove_all(f.path, e);
             ok = ok && !e;
@@ -466,12 +468,20 @@ void ModuleSearch::closeSearchSlots() {
     for (int slot = 0; slot < kSearchSlotsClosed; ++slot) program_.link.closeSlot(slot);
 }
 
-void ModuleSearch::arrangeOfflineFoldersLocked() {
-    if (offlineFolderOrigins_.empty()) return;
-    const fs::path root = program_.workingFolder / kMirrorFolder / kOfflineFolder;
-    if (!ArrangeUnitFolders(root, offlineFolderOrigins_))
-        program_.link.logf("Offline mirror: some unit folders could not be moved after the list changed");
+void ModuleSearch::trackOfflineFoldersLocked() {
+    if (offlineFoldersTracked_) return;
+    offlineFoldersTracked_ = true;
     offlineFolderOrigins_.clear();
+    offlineSlotsBefore_ = program_.addresses.count();
+    for (int i = 0; i < offlineSlotsBefore_; ++i) offlineFolderOrigins_.push_back(i);
+}
+
+void ModuleSearch::arrangeOfflineFoldersLocked() {
+    if (!offlineFoldersTracked_) return;
+    const fs::path root = program_.workingFolder / kMirrorFolder / kOfflineFolder;
+    if (!ArrangeUnitFolders(root, offlineFolderOrigins_, offlineSlotsBefore_))
+        program_.link.logf("Offline mirror: some unit folders could not be moved after the list changed");
+    offlineFoldersTracked_ = false;
 }
 
 void ModuleSearch::loadOfflineList() {
@@ -479,7 +489,7 @@ void ModuleSearch::loadOfflineList() {
         ReadModuleSystemListFile(program_.workingFolder / kModuleSystemListFileName, op_);
     std::lock_guard lock(mutex_);
     program_.addresses = std::move(read.list);
-    offlineFolderOrigins_.clear();
+    offlineFoldersTracked_ = false;
     selected_ = -1;
     recomputeTotalLocked();
     refreshTreeLocked();
@@ -496,7 +506,7 @@ void ModuleSearch::open() {
         selected_ = -1;
         listChanged_ = false;
         okBlocked_ = false;
-        offlineFolderOrigins_.clear();
+        offlineFoldersTracked_ = false;
         tree_.clear();
         recomputeTotalLocked();
         refreshTreeLocked();
@@ -782,8 +792,7 @@ bool ModuleSearch::insertModule(const OfflineModuleSpec& moduleSpec) {
         ModuleAddressEntry entry = ModuleAddressEntry::forAddress(*dotted);
         CopyInventoryToEntry(record, entry.bytes());
         // The new entry starts without files, whatever its slot's folders still hold.
-        if (offlineFolderOrigins_.empty())
-            for (int i = 0; i < slot; ++i) offlineFolderOrigins_.push_back(i);
+        trackOfflineFoldersLocked();
         offlineFolderOrigins_.push_back(-1);
         appendEntryLocked(entry);
     }
@@ -861,12 +870,11 @@ bool ModuleSearch::removeSelected() {
         if (busyLocked() || selected_ < 0 || selected_ >= program_.addresses.count()) return false;
         const int removed = selected_;
         const int oldCount = program_.addresses.count();
+        if (program_.settings.offlineMode()) trackOfflineFoldersLocked();
         // The entries after it move up; their keys take their new slots.
         program_.addresses.remove(removed);
         if (program_.settings.offlineMode()) {
             // Their files follow them when the list is saved.
-            if (offlineFolderOrigins_.empty())
-                for (int i = 0; i < oldCount; ++i) offlineFolderOrigins_.push_back(i);
             offlineFolderOrigins_.erase(offlineFolderOrigins_.begin() + removed);
         } else {
             // Entry i is connected through slot i: the removed entry's connection and those of
@@ -922,7 +930,7 @@ bool ModuleSearch::setOfflineMode(bool offline) {
         {
             // The offline folders stay as the saved offline list has them.
             std::lock_guard lock(mutex_);
-            offlineFolderOrigins_.clear();
+            offlineFoldersTracked_ = false;
         }
     }
     program_.settings.save(program_.settingsFile());

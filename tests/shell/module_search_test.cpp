@@ -690,6 +690,31 @@ TEST_F(ModuleSearchFixture, OfflineRemoveThenInsertGivesEveryUnitItsOwnSlotAndFi
     EXPECT_EQ(saved.list[1].key(0).slot(), 1);
 }
 
+// The mirror after entries moved: entry 0 now holds the module of old slot 2, entry 1 is new.
+// The moved module's folders follow it; the folders of old slots 0 and 1 (a removed entry, and
+// where the new entry stands) go; a folder no entry had or has, and folders that are no unit
+// folders, stay.
+TEST(ArrangeUnitFolders, FoldersFollowTheirEntries) {
+    TempDir dir;
+    const fs::path root = dir.path();
+    const std::map<std::string, std::string> before = {
+        {"SM_01_0", "A"}, {"SM_02_1", "B1"}, {"SM_02_0", "B0"}, {"SM_03_0", "C"},
+        {"SM_07_0", "stranger"}, {"other", "kept"}, {"SM_1_0", "odd name"}};
+    for (const auto& [folder, owner] : before) {
+        fs::create_directories(root / folder);
+        std::ofstream(root / folder / "owner.txt") << owner;
+    }
+    ASSERT_TRUE(ArrangeUnitFolders(root, {2, -1}, 3));
+
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(root)) {
+        const std::vector<Byte> bytes = readFile(e.path() / "owner.txt");
+        after[e.path().filename().string()] = std::string(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(after, (std::map<std::string, std::string>{
+                         {"SM_01_0", "C"}, {"SM_07_0", "stranger"}, {"other", "kept"}, {"SM_1_0", "odd name"}}));
+}
+
 // --- Auto Discovery inside the search ---------------------------------------------------------------
 
 // A UDP port free on 127.0.0.1 now, for the discovery replies.
