@@ -250,6 +250,81 @@ int BuildModuleTableFromList(Program& program) {
     return program.modules.count();
 }
 
+namespace {
+
+// The slot of a unit folder's name ("SM_" + slot + 1 as two digits + "_" + unit), and its unit;
+// nothing for any other name.
+std::optional<std::pair<int, int>> UnitFolderSlot(std::string_view name) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.size() < 7 || name.size() > 9 || !StartsWith(name, kUnitFolderPrefix) || name[5] != '_') return std::nullopt;
+    if (!digit(name[3]) || !digit(name[4])) return std::nullopt;
+    int unit = 0;
+    for (const char c : name.substr(6)) {
+        if (!digit(c)) return std::nullopt;
+        unit = unit * 10 + (c - '0');
+    }
+    const int number = (name[3] - '0') * 10 + (name[4] - '0');
+    if (number < 1 || unit > 255) return std::nullopt;
+    return std::pair{number - 1, unit};
+}
+
+}  // namespace
+
+bool ArrangeUnitFolders(const fs::path& mirrorRoot, const std::vector<int>& origins, int slotsBefore) {
+    const int slotsInUse = std::max(slotsBefore, static_cast<int>(origins.size()));
+    // Where the folders of each slot go.
+    std::vector<int> destination(kConnectionSlots, -1);
+    for (std::size_t i = 0; i < origins.size(); ++i) {
+        if (origins[i] >= 0 && origins[i] < kConnectionSlots) destination[static_cast<std::size_t>(origins[i])] = static_cast<int>(i);
+    }
+    struct Folder {
+        fs::path path;
+        int slot;
+        int unit;
+    };
+    std::vector<Folder> folders;
+    std::error_code ec;
+    for (fs::directory_iterator it(mirrorRoot, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        if (!it->is_directory(e)) continue;
+        if (const auto found = UnitFolderSlot(it->path().filename().string()))
+            folders.push_back({it->path(), found->first, found->second});
+    }
+
+    // Folders that change their slot pass through a staging folder (its name is no unit
+    // folder's), so that a slot's old folders are out of the way before new ones arrive.
+    const fs::path staging = mirrorRoot / "~arranging";
+    bool ok = true;
+    std::vector<std::string> staged;
+    for (const Folder& f : folders) {
+        std::error_code e;
+        const int to = f.slot < kConnectionSlots ? destination[static_cast<std::size_t>(f.slot)] : -1;
+        if (to == f.slot) continue;
+        if (to < 0 && f.slot >= slotsInUse) continue;  // no entry's, before or after
+        if (to < 0) {
+            fs::remove_all(f.path, e);
+            ok = ok && !e;
+            continue;
+        }
+        fs::create_directories(staging, e);
+        const std::string name = ModuleFolderName(ConnectionKey::forUnit(to, f.unit));
+        fs::rename(f.path, staging / name, e);
+        if (e) {
+            ok = false;
+            continue;
+        }
+        staged.push_back(name);
+    }
+    for (const std::string& name : staged) {
+        std::error_code e;
+        fs::rename(staging / name, mirrorRoot / name, e);
+        ok = ok && !e;
+    }
+    std::error_code e;
+    if (fs::exists(staging, e)) fs::remove(staging, e);  // only when it is empty
+    return ok;
+}
+
 // --- ModuleSearch -------------------------------------------------------------------------------
 
 ModuleSearch::ModuleSearch(Program& program, Operator& op, ModuleSearchObserver* observer,
@@ -356,11 +431,28 @@ void ModuleSearch::closeSearchSlots() {
     for (int slot = 0; slot < kSearchSlotsClosed; ++slot) program_.link.closeSlot(slot);
 }
 
+void ModuleSearch::trackOfflineFoldersLocked() {
+    if (offlineFoldersTracked_) return;
+    offlineFoldersTracked_ = true;
+    offlineFolderOrigins_.clear();
+    offlineSlotsBefore_ = program_.addresses.count();
+    for (int i = 0; i < offlineSlotsBefore_; ++i) offlineFolderOrigins_.push_back(i);
+}
+
+void ModuleSearch::arrangeOfflineFoldersLocked() {
+    if (!offlineFoldersTracked_) return;
+    const fs::path root = program_.workingFolder / kMirrorFolder / kOfflineFolder;
+    if (!ArrangeUnitFolders(root, offlineFolderOrigins_, offlineSlotsBefore_))
+        program_.link.logf("Offline mirror: some unit folders could not be moved after the list changed");
+    offlineFoldersTracked_ = false;
+}
+
 void ModuleSearch::loadOfflineList() {
     ModuleSystemListRead read =
         ReadModuleSystemListFile(program_.workingFolder / kModuleSystemListFileName, op_);
     std::lock_guard lock(mutex_);
     program_.addresses = std::move(read.list);
+    offlineFoldersTracked_ = false;
     selected_ = -1;
     recomputeTotalLocked();
     refreshTreeLocked();
@@ -377,6 +469,7 @@ void ModuleSearch::open() {
         selected_ = -1;
         listChanged_ = false;
         okBlocked_ = false;
+        offlineFoldersTracked_ = false;
         tree_.clear();
         recomputeTotalLocked();
         refreshTreeLocked();
@@ -661,6 +754,9 @@ bool ModuleSearch::insertModule(const OfflineModuleSpec& moduleSpec) {
         }
         ModuleAddressEntry entry = ModuleAddressEntry::forAddress(*dotted);
         CopyInventoryToEntry(record, entry.bytes());
+        // The new entry starts without files, whatever its slot's folders still hold.
+        trackOfflineFoldersLocked();
+        offlineFolderOrigins_.push_back(-1);
         appendEntryLocked(entry);
     }
     notify(false, true, true);
@@ -737,8 +833,13 @@ bool ModuleSearch::removeSelected() {
         if (busyLocked() || selected_ < 0 || selected_ >= program_.addresses.count()) return false;
         const int removed = selected_;
         const int oldCount = program_.addresses.count();
+        if (program_.settings.offlineMode()) trackOfflineFoldersLocked();
+        // The entries after it move up; their keys take their new slots.
         program_.addresses.remove(removed);
-        if (!program_.settings.offlineMode()) {
+        if (program_.settings.offlineMode()) {
+            // Their files follow them when the list is saved.
+            offlineFolderOrigins_.erase(offlineFolderOrigins_.begin() + removed);
+        } else {
             // Entry i is connected through slot i: the removed entry's connection and those of
             // the entries that moved up no longer match their entries. They are closed, and the
             // moved entries show as not connected until the next Connect.
@@ -789,6 +890,11 @@ bool ModuleSearch::setOfflineMode(bool offline) {
         if (op_.question(kCopyToOnlineQuestion, kCopyToOnlineCaption, QuestionButtons::YesNo))
             CopyMirrorFolders(mirrorRoot / kOfflineFolder, mirrorRoot / kOnlineFolder);
         program_.settings.setOfflineMode(false);
+        {
+            // The offline folders stay as the saved offline list has them.
+            std::lock_guard lock(mutex_);
+            offlineFoldersTracked_ = false;
+        }
     }
     program_.settings.save(program_.settingsFile());
     {
@@ -824,6 +930,10 @@ SearchClose ModuleSearch::ok() {
             return SearchClose::EndProgram;
     }
 
+    if (offline) {
+        std::lock_guard lock(mutex_);
+        arrangeOfflineFoldersLocked();
+    }
     BuildModuleTableFromList(program_);
     if (!SaveModuleAddressFiles(program_.workingFolder, program_.addresses, op_)) return SearchClose::EndProgram;
     settings.save(program_.settingsFile());
@@ -835,8 +945,13 @@ SearchClose ModuleSearch::quit() {
     waitForSequence();
     stopDiscovery();
     closeSearchSlots();
-    if (listChanged() && op_.question(kSaveAddressQuestion, kSaveAddressCaption, QuestionButtons::OkCancel))
+    if (listChanged() && op_.question(kSaveAddressQuestion, kSaveAddressCaption, QuestionButtons::OkCancel)) {
+        if (program_.settings.offlineMode()) {
+            std::lock_guard lock(mutex_);
+            arrangeOfflineFoldersLocked();
+        }
         SaveModuleAddressFiles(program_.workingFolder, program_.addresses, op_);
+    }
     program_.link.debugLog().close();
     return SearchClose::CloseCancel;
 }

@@ -219,6 +219,16 @@ bool IsPresetFileName(std::string_view name);
 // copied is skipped.
 int CopyMirrorFolders(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Moves the unit folders ("SM_" + slot + 1 as two digits + "_" + unit) below `mirrorRoot` after
+// entries of the address list were removed or inserted, so that every entry finds its own files
+// under its slot again: origins[i] is the slot whose folders hold entry i's files, or -1 for an
+// entry that is new to the list (it starts without files); `slotsBefore` is the number of
+// entries the list had before. Folders of slots that no entry comes from are deleted where an
+// entry stood before or stands now (a removed entry's files, leftovers where a new entry now
+// stands); folders past both are no entry's and stay. False when a folder could not be moved or
+// deleted; the folders handled until then stay where they went.
+bool ArrangeUnitFolders(const std::filesystem::path& mirrorRoot, const std::vector<int>& origins, int slotsBefore);
+
 // --- The dialog's logic -----------------------------------------------------------------------
 
 class ModuleSearch {
@@ -274,7 +284,10 @@ public:
     // state (0x15), reboots the module and disables OK. The entry takes the new address unless
     // the write was refused. False when nothing was changed.
     bool changeSelectedAddress(const std::function<std::optional<std::string>(const std::string&)>& edit);
-    // "Remove IP" on the selected entry.
+    // "Remove IP" on the selected entry. The entries after it move up and take the slots of
+    // their new places (online they are connected again through them). Offline, their mirror
+    // folders follow them when the list is saved (OK, or Quit with the list saved): until then
+    // no file moves, so a list that is not saved still matches its folders.
     bool removeSelected();
 
     // The mode radio buttons, with their questions and the mirror copy. Returns the mode the
@@ -313,6 +326,11 @@ private:
     bool busyLocked() const;
     MirrorLocation searchMirror() const;
     bool ping(std::string_view address);
+    // Offline: moves the mirror folders after the entries they belong to (see
+    // offlineFolderOrigins_). Called where the list is saved.
+    void arrangeOfflineFoldersLocked();
+    // Starts following the offline folders (see offlineFolderOrigins_) before the first edit.
+    void trackOfflineFoldersLocked();
 
     Program& program_;
     Operator& op_;
@@ -332,6 +350,12 @@ private:
 
     bool discoveryRunning_ = false;
     bool okBlocked_ = false;  // a module was rebooted after an address change
+    // Offline, once an entry was inserted or removed: for entry i, the slot whose folders in the
+    // offline mirror hold its files as the list was read (-1: inserted since), and the entries
+    // the list had then.
+    bool offlineFoldersTracked_ = false;
+    std::vector<int> offlineFolderOrigins_;
+    int offlineSlotsBefore_ = 0;
 
     // The entry being connected (0..49) while the sequence runs; kSearchStopRequest to stop.
     std::atomic<int> stopFlag_{0};
