@@ -12,7 +12,7 @@ bool inSquare(Point p, Point corner) {
 
 HandleMask OfferedHandles(const LayoutItem& item) {
     if (item.kind == ItemKind::Window && (item.fullScreen || item.background)) return 0;
-    if (item.noHandles) return 0;
+    if (item.noHandles || item.grouped) return 0;
     switch (item.kind) {
         case ItemKind::Window:
             return kAllHandles;

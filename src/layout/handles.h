@@ -44,8 +44,8 @@ constexpr HandleMask HandleBit(DragHandle handle) {
 
 // Windows offer all eight; labels, the digital clock, the temperature readout and status tags
 // the two middle side handles (horizontal resize); meter bars the top and bottom middle ones
-// (vertical resize); analog clocks, logos, items flagged without handles (tally lamps) and
-// full-screen or background windows none.
+// (vertical resize); analog clocks, logos, items flagged without handles (tally lamps),
+// members of the multi-selection and full-screen or background windows none.
 HandleMask OfferedHandles(const LayoutItem& item);
 
 // Handle points of an item in the order TopLeft .. BottomRight; a handle the item does not

@@ -32,10 +32,11 @@ bool isStatusTag(const LayoutItem& item) {
     return item.kind == ItemKind::Indicator && !item.isLamp;
 }
 
-// Plans every rectangle; BadRequest when a member cannot take one.
-EditResult commitPlan(DisplayLayout& display, EditPlan& plan) {
+// Group members follow their anchors; meter bars are realigned only after moves by the
+// pointer or the keys, not by the menu's placements.
+EditResult commitPlan(DisplayLayout& display, EditPlan& plan, bool realignMeterBars) {
     FollowAnchors(display, plan);
-    RealignMeterBars(display, plan);
+    if (realignMeterBars) RealignMeterBars(display, plan);
     return plan.commit(display);
 }
 
@@ -82,7 +83,7 @@ EditResult MoveSelection(DisplayLayout& display, Point delta) {
     EditPlan plan(display);
     for (const ItemRect& r : *moved)
         if (!plan.set(*display.find(r.id), r.moduleRect)) return EditResult::NotEditable;
-    return commitPlan(display, plan);
+    return commitPlan(display, plan, true);
 }
 
 EditResult Align(DisplayLayout& display, AlignEdge edge) {
@@ -114,7 +115,7 @@ EditResult Align(DisplayLayout& display, AlignEdge edge) {
         }
         if (!plan.set(item, Rect{to.x, to.y, to.x + r.width(), to.y + r.height()})) return EditResult::NotEditable;
     }
-    return commitPlan(display, plan);
+    return commitPlan(display, plan, false);
 }
 
 std::vector<std::string> AutoArrangeSpacingTexts() {
@@ -150,7 +151,7 @@ EditResult AutoArrange(DisplayLayout& display, ArrangeDirection direction, int s
         next = (horizontal ? to.right : to.bottom) + spacing;
         if (!plan.set(*item, to)) return EditResult::NotEditable;
     }
-    const EditResult result = commitPlan(display, plan);
+    const EditResult result = commitPlan(display, plan, false);
     if (result == EditResult::Applied || result == EditResult::Unchanged)
         for (ItemId id : tagsTaken) display.find(id)->noHandles = false;
     return result;
