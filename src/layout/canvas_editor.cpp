@@ -9,7 +9,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr std::int32_t kScrollStep = 5;    // client pixels per arrow key in 1:1 mode
+constexpr std::int32_t kScrollStep = 5;     // client pixels per arrow key in 1:1 mode
 constexpr std::int32_t kScrollBackTo = 20;  // left and up scroll while the origin is below this
 
 Point centreOf(const Rect& r) {
@@ -300,7 +300,8 @@ CanvasUpdate CanvasEditor::dragItem(ItemId id, DragHandle handle, Point moduleDe
         return u;
     }
     if (handle == DragHandle::None) handle = DragHandle::Body;
-    const CanvasUpdate begun = beginGesture(*d, gate, hitOn(*d, *item), centreOf(item->canvasRect), mods, handle);
+    const CanvasUpdate begun =
+        beginGesture(*d, gate, hitOn(*d, *item), centreOf(item->canvasRect), mods, handle);
     if (begun.edit == EditResult::BadRequest) return begun;
     session_.dragBy(*d, moduleDelta);
     return finishGesture(*d, mods);
@@ -310,8 +311,12 @@ std::string CanvasEditor::statusText() const {
     const DisplayLayout* d = displays_.count() > 0 ? &displays_.at(displays_.currentIndex()) : nullptr;
     if (d == nullptr) return std::string(kNoneSelectText);
     const LayoutItem* selected = d->find(d->selectedItem);
-    const std::optional<Rect> tentative = selected != nullptr ? session_.savedRect(selected->id) : std::nullopt;
-    return StatusText(*d, selected, tentative ? *tentative : selected != nullptr ? selected->moduleRect : d->resolutionRect,
+    const std::optional<Rect> tentative =
+        selected != nullptr ? session_.savedRect(selected->id) : std::nullopt;
+    return StatusText(*d, selected,
+                      tentative             ? *tentative
+                      : selected != nullptr ? selected->moduleRect
+                                            : d->resolutionRect,
                       context_.statusSources);
 }
 

@@ -53,8 +53,8 @@ enum class Repaint : std::uint8_t {
 struct CanvasUpdate {
     Repaint repaint = Repaint::None;
     CursorKind cursor = CursorKind::Arrow;
-    std::optional<std::string> statusText;  // a new status bar text
-    EditResult edit = EditResult::Unchanged;  // what the model did
+    std::optional<std::string> statusText;     // a new status bar text
+    EditResult edit = EditResult::Unchanged;   // what the model did
     std::optional<LayoutWriteResult> written;  // set when the write-out ran
 };
 
@@ -72,7 +72,7 @@ struct CanvasEditorContext {
     std::function<bool()> progressWindowOpen;  // empty = never open
     BorderSkinMetrics borderSkins;             // empty = skins have no thickness
     StatusTextSources statusSources;
-    SlotConnected isSlotConnected;  // empty = the offline flags are left as they are at a fit
+    SlotConnected isSlotConnected;      // empty = the offline flags are left as they are at a fit
     std::function<bool()> offlineMode;  // the program works offline (empty = no)
 };
 

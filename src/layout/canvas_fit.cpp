@@ -25,7 +25,8 @@ CanvasFit ComputeCanvasFit(const Rect& usable, std::int32_t width, std::int32_t 
         const auto heightFor = [&](std::int64_t steps) { return height * (steps * step) / width; };
         for (int pass = 0; pass < kMaxShrinkPasses && n > 1 && usable.height() < heightFor(n); ++pass) --n;
         fit.steps = static_cast<int>(std::min<std::int64_t>(n, 1 << 20));
-        fit.scale = std::min(static_cast<float>(static_cast<double>(n * step) / static_cast<double>(width)), 1.0f);
+        fit.scale =
+            std::min(static_cast<float>(static_cast<double>(n * step) / static_cast<double>(width)), 1.0f);
         // One grid cell is 8 module pixels: n canvas pixels while the scale is below 1.0,
         // 8 canvas pixels once it is held at 1.0.
         fit.grid = static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 1, kFitSteps));

@@ -91,7 +91,8 @@ bool CanvasSession::drag(const DisplayLayout& display, Point pos) {
     lastMousePos = pos;
     if (pos != pressPos) pointerMoved = true;
     if (groupDrag || (handleItem.valid() && dragHandle != DragHandle::None))
-        return follow(*this, display, ModuleDelta(Point{pos.x - pressPos.x, pos.y - pressPos.y}, display.scale));
+        return follow(*this, display,
+                      ModuleDelta(Point{pos.x - pressPos.x, pos.y - pressPos.y}, display.scale));
     if (handleItem.valid() || !bandActive) return false;
     // Nothing held: the rubber band's far corner follows the pointer.
     rubberBand.right = pos.x;

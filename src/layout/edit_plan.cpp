@@ -56,7 +56,8 @@ EditResult EditPlan::commit(DisplayLayout& display) const {
     return SetItemRects(display, requests_);
 }
 
-Rect LockedRatioRect(const LayoutItem& item, const Rect& rect, DragHandle handle, const BorderSkinMetrics& skins) {
+Rect LockedRatioRect(const LayoutItem& item, const Rect& rect, DragHandle handle,
+                     const BorderSkinMetrics& skins) {
     if (item.kind != ItemKind::Window || item.module == nullptr) return rect;
     if (handle == DragHandle::None || handle == DragHandle::Body) return rect;
     const ModuleLayoutImage& image = item.module->image;

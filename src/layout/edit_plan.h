@@ -61,7 +61,8 @@ class EditPlan {
 // kept is the top, or the bottom when the handle moved the top. Other items, windows without
 // a locked ratio (either ratio byte 0) and moves come back unchanged: a window never grows by
 // its skin on a release that did not resize it.
-Rect LockedRatioRect(const LayoutItem& item, const Rect& rect, DragHandle handle, const BorderSkinMetrics& skins);
+Rect LockedRatioRect(const LayoutItem& item, const Rect& rect, DragHandle handle,
+                     const BorderSkinMetrics& skins);
 
 // The grid snap of one item's planned rectangle (module pixels, cells of kGridCell, integer
 // division). After a move (`handle` Body or None): left and top snap; windows also snap right

@@ -97,8 +97,8 @@ HandleEdges EdgesOf(DragHandle handle) {
 
 Rect DraggedRect(const Rect& r, DragHandle handle, Point d) {
     const HandleEdges e = EdgesOf(handle);
-    return Rect{e.left ? r.left + d.x : r.left, e.top ? r.top + d.y : r.top, e.right ? r.right + d.x : r.right,
-                e.bottom ? r.bottom + d.y : r.bottom};
+    return Rect{e.left ? r.left + d.x : r.left, e.top ? r.top + d.y : r.top,
+                e.right ? r.right + d.x : r.right, e.bottom ? r.bottom + d.y : r.bottom};
 }
 
 Point ModuleDelta(Point canvasTravel, float scale) {

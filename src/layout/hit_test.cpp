@@ -12,7 +12,9 @@ bool hittable(const LayoutItem& item) {
 }
 
 const LayoutItem* memberAt(const ItemGroup& group, Point p) {
-    const auto hits = [&](const LayoutItem* m) { return m != nullptr && hittable(*m) && Holds(m->canvasRect, p); };
+    const auto hits = [&](const LayoutItem* m) {
+        return m != nullptr && hittable(*m) && Holds(m->canvasRect, p);
+    };
     for (const LayoutItem* lamp : group.lamps)
         if (hits(lamp)) return lamp;
     for (const LayoutItem* m : group.members)
@@ -67,8 +69,8 @@ void SelectHit(DisplayLayout& display, const HitResult& known, bool keepMultiSel
 }
 
 Rect NormalizedBand(const Rect& band) {
-    return Rect{std::min(band.left, band.right), std::min(band.top, band.bottom), std::max(band.left, band.right),
-                std::max(band.top, band.bottom)};
+    return Rect{std::min(band.left, band.right), std::min(band.top, band.bottom),
+                std::max(band.left, band.right), std::max(band.top, band.bottom)};
 }
 
 bool BandEmpty(const Rect& band) {

@@ -113,7 +113,8 @@ EditResult Align(DisplayLayout& display, AlignEdge edge) {
                 to.y = bounds.bottom - r.height();
                 break;
         }
-        if (!plan.set(item, Rect{to.x, to.y, to.x + r.width(), to.y + r.height()})) return EditResult::NotEditable;
+        if (!plan.set(item, Rect{to.x, to.y, to.x + r.width(), to.y + r.height()}))
+            return EditResult::NotEditable;
     }
     return commitPlan(display, plan, false);
 }
@@ -134,7 +135,8 @@ EditResult AutoArrange(DisplayLayout& display, ArrangeDirection direction, int s
     });
     std::optional<std::int32_t> labelHeight;
     if (horizontal) {
-        const auto label = std::find_if(items.begin(), items.end(), [](const LayoutItem* i) { return isLabel(*i); });
+        const auto label =
+            std::find_if(items.begin(), items.end(), [](const LayoutItem* i) { return isLabel(*i); });
         if (label != items.end()) labelHeight = (*label)->moduleRect.height();
     }
     EditPlan plan(display);
@@ -160,7 +162,8 @@ EditResult AutoArrange(DisplayLayout& display, ArrangeDirection direction, int s
 EditResult CloseSelection(DisplayLayout& display) {
     std::vector<ItemId> hide;
     const auto add = [&](const LayoutItem* item) {
-        if (item != nullptr && std::find(hide.begin(), hide.end(), item->id) == hide.end()) hide.push_back(item->id);
+        if (item != nullptr && std::find(hide.begin(), hide.end(), item->id) == hide.end())
+            hide.push_back(item->id);
     };
     for (ItemId id : SelectionIds(display)) {
         const LayoutItem* item = display.find(id);

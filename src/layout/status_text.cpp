@@ -23,7 +23,8 @@ std::string StatusText(const DisplayLayout& display, const LayoutItem* item, con
     }
     switch (item->kind) {
         case ItemKind::Window:
-            text += FormatText(" Source No.%d  (Window No.%d) ", item->inputIndex + 1, item->windowNumber + 1);
+            text +=
+                FormatText(" Source No.%d  (Window No.%d) ", item->inputIndex + 1, item->windowNumber + 1);
             break;
         case ItemKind::AudioMeter:
             text += FormatText("  Meter No.%d  (Window No.%d)", item->meterBar + 1,
@@ -31,7 +32,8 @@ std::string StatusText(const DisplayLayout& display, const LayoutItem* item, con
             break;
         case ItemKind::Indicator:
             if (!item->isLamp && item->tagIndex >= 1 && item->tagIndex <= kStatusTagNames.size())
-                text += FormatText("[ %s ]Status Tag", std::string(kStatusTagNames[item->tagIndex - 1u]).c_str());
+                text +=
+                    FormatText("[ %s ]Status Tag", std::string(kStatusTagNames[item->tagIndex - 1u]).c_str());
             break;
         case ItemKind::ShortLabel:
             text += FormatText(" Label (%d) ", 16);
@@ -49,7 +51,8 @@ std::string StatusText(const DisplayLayout& display, const LayoutItem* item, con
     return text;
 }
 
-std::string StatusText(const DisplayLayout& display, const LayoutItem* item, const StatusTextSources& sources) {
+std::string StatusText(const DisplayLayout& display, const LayoutItem* item,
+                       const StatusTextSources& sources) {
     return StatusText(display, item, item != nullptr ? item->moduleRect : display.resolutionRect, sources);
 }
 

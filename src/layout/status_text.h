@@ -34,6 +34,7 @@ struct StatusTextSources {
 // rectangle in the same form.
 std::string StatusText(const DisplayLayout& display, const LayoutItem* item, const Rect& moduleRect,
                        const StatusTextSources& sources);
-std::string StatusText(const DisplayLayout& display, const LayoutItem* item, const StatusTextSources& sources);
+std::string StatusText(const DisplayLayout& display, const LayoutItem* item,
+                       const StatusTextSources& sources);
 
 }  // namespace tessaly

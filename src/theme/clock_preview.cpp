@@ -10,10 +10,10 @@ constexpr int kFirstYear = 1900;
 
 // Code points of the ANSI bytes 0x80..0x9F; the five bytes the code page leaves unassigned
 // keep their own value.
-constexpr std::array<char32_t, 32> kAnsi80 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kAnsi80 = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                              0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                              0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                              0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -30,7 +30,8 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::optional<ClockMoment> ClockMomentAt(std::chrono::system_clock::time_point utc, std::int32_t offsetSeconds) {
+std::optional<ClockMoment> ClockMomentAt(std::chrono::system_clock::time_point utc,
+                                         std::int32_t offsetSeconds) {
     using namespace std::chrono;
     const sys_seconds t = floor<seconds>(utc) + seconds{offsetSeconds};
     const sys_days day = floor<days>(t);
@@ -39,7 +40,8 @@ std::optional<ClockMoment> ClockMomentAt(std::chrono::system_clock::time_point u
     return ClockMoment{static_cast<int>(weekday{day}.c_encoding()), static_cast<int>(sinceMidnight.count())};
 }
 
-std::string DigitalClockPreviewText(ConstBytes clockText, std::uint8_t flags, const std::optional<ClockMoment>& moment) {
+std::string DigitalClockPreviewText(ConstBytes clockText, std::uint8_t flags,
+                                    const std::optional<ClockMoment>& moment) {
     using namespace clock_format;
     std::string text;
     const std::size_t n = std::min(clockText.size(), kClockTextSize);
@@ -88,7 +90,8 @@ std::string AnsiPreviewToUtf8(std::string_view text) {
 TextRenderer::Extent MeasureDigitalClockPreview(TextRenderer& renderer, const FontDescription& font,
                                                 ConstBytes clockText, std::uint8_t flags,
                                                 std::int32_t offsetSeconds, const Clock& clock) {
-    return renderer.measure(AnsiPreviewToUtf8(DigitalClockPreviewText(clockText, flags, offsetSeconds, clock)), font);
+    return renderer.measure(
+        AnsiPreviewToUtf8(DigitalClockPreviewText(clockText, flags, offsetSeconds, clock)), font);
 }
 
 TextRenderer::Extent MeasureTemperaturePreview(TextRenderer& renderer, const FontDescription& font) {

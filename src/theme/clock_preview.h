@@ -34,7 +34,8 @@ inline constexpr std::uint8_t kAmPmFirst = 0x40;  // the AM/PM mark before the t
 
 inline constexpr std::size_t kClockTextSize = 20;  // the clock record's text field
 inline constexpr std::string_view kTemperaturePreviewText = "Temperature";
-inline constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+inline constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed",
+                                                                  "Thu", "Fri", "Sat"};
 
 // What the preview takes from the clock's time.
 struct ClockMoment {
@@ -44,14 +45,16 @@ struct ClockMoment {
 };
 
 // The clock's time: `utc` plus `offsetSeconds`. None for a date before the year 1900.
-std::optional<ClockMoment> ClockMomentAt(std::chrono::system_clock::time_point utc, std::int32_t offsetSeconds);
+std::optional<ClockMoment> ClockMomentAt(std::chrono::system_clock::time_point utc,
+                                         std::int32_t offsetSeconds);
 
 // The preview text, 8-bit as the clock record holds its text: the record's text (at most
 // kClockTextSize bytes of `clockText`, up to the first NUL, which it need not have) and a
 // blank; "YYYY" and "/" (with the date) or a blank; "MM/DD "; the weekday name and a blank;
 // "AM "/"PM " when the mark stands in front; "hh:mm"; ":ss"; " AM"/" PM" when it stands
 // behind. Without a time (none) the weekday and the mark are left out with their blanks.
-std::string DigitalClockPreviewText(ConstBytes clockText, std::uint8_t flags, const std::optional<ClockMoment>& moment);
+std::string DigitalClockPreviewText(ConstBytes clockText, std::uint8_t flags,
+                                    const std::optional<ClockMoment>& moment);
 std::string DigitalClockPreviewText(ConstBytes clockText, std::uint8_t flags, std::int32_t offsetSeconds,
                                     const Clock& clock);
 

@@ -52,12 +52,17 @@ class CanvasEditorTest : public ::testing::Test {
     testing::ScriptedOperator op;
     testing::RecordingLayoutWriter writer;
     bool progressOpen = false;
-    CanvasEditor editor{displays, CanvasEditorContext{&op, &writer, [this] { return progressOpen; },
-                                                      [](const ModuleRecord&, int skin) {
-                                                          return skin == 2 ? BorderSkinThickness{10, 6}
-                                                                           : BorderSkinThickness{};
-                                                      },
-                                                      {}, {}, {}}};
+    CanvasEditor editor{
+        displays,
+        CanvasEditorContext{&op,
+                            &writer,
+                            [this] { return progressOpen; },
+                            [](const ModuleRecord&, int skin) {
+                                return skin == 2 ? BorderSkinThickness{10, 6} : BorderSkinThickness{};
+                            },
+                            {},
+                            {},
+                            {}}};
 };
 
 TEST_F(CanvasEditorTest, TheFitPlacesTheDisplayAtHalfScale) {
@@ -164,9 +169,18 @@ TEST_F(CanvasEditorTest, ALockedRatioSetsTheHeightAndTheSkinIsAddedOnlyThen) {
     const std::vector<Case> cases = {
         {"16:9 by the right edge", {16, 9}, false, DragHandle::RightMiddle, {100, 0}, {0, 0, 500, 281}},
         {"16:9 with a skin of 10 + 6", {16, 9}, true, DragHandle::RightMiddle, {100, 0}, {0, 0, 500, 297}},
-        {"4:3 by the top-left corner keeps the bottom", {4, 3}, false, DragHandle::TopLeft, {40, 40},
+        {"4:3 by the top-left corner keeps the bottom",
+         {4, 3},
+         false,
+         DragHandle::TopLeft,
+         {40, 40},
          {40, 30, 400, 300}},
-        {"a ratio width of 0 locks nothing", {0, 9}, true, DragHandle::RightMiddle, {100, 0}, {0, 0, 500, 300}},
+        {"a ratio width of 0 locks nothing",
+         {0, 9},
+         true,
+         DragHandle::RightMiddle,
+         {100, 0},
+         {0, 0, 500, 300}},
         {"a move keeps the size, skin or not", {16, 9}, true, DragHandle::Body, {30, 10}, {30, 10, 430, 310}},
     };
     for (const Case& c : cases) {
@@ -195,18 +209,34 @@ TEST_F(CanvasEditorTest, TheSnapPlacesItemsOnTheGridOfEightModulePixels) {
         Point delta;
         Rect expected;
     };
-    const auto win = [](int slot) { return [slot](CanvasEditorTest& t) -> LayoutItem& { return t.window(slot); }; };
+    const auto win = [](int slot) {
+        return [slot](CanvasEditorTest& t) -> LayoutItem& { return t.window(slot); };
+    };
     const auto lab = [](CanvasEditorTest& t) -> LayoutItem& { return t.label(0); };  // 10, 0, 110, 20
     const auto bar = [](CanvasEditorTest& t) -> LayoutItem& { return t.meter(0); };  // 5, 6, 12, 86
     const std::vector<Case> cases = {
         {"a moved window snaps every edge", win(0), DragHandle::Body, {22, 14}, {16, 8, 416, 312}},
-        {"a moved label snaps its right edge and keeps its height", lab, DragHandle::Body, {5, 3}, {8, 0, 112, 20}},
+        {"a moved label snaps its right edge and keeps its height",
+         lab,
+         DragHandle::Body,
+         {5, 3},
+         {8, 0, 112, 20}},
         {"a moved meter bar keeps its size", bar, DragHandle::Body, {4, 4}, {8, 8, 15, 88}},
         {"a window resized by its left edge", win(0), DragHandle::LeftMiddle, {13, 0}, {8, 0, 400, 300}},
-        {"a window resized by its right edge", win(3), DragHandle::RightMiddle, {13, 0}, {1200, 0, 1608, 300}},
-        {"a window resized to the display's right edge stays there", win(3), DragHandle::RightMiddle, {400, 0},
+        {"a window resized by its right edge",
+         win(3),
+         DragHandle::RightMiddle,
+         {13, 0},
+         {1200, 0, 1608, 300}},
+        {"a window resized to the display's right edge stays there",
+         win(3),
+         DragHandle::RightMiddle,
+         {400, 0},
          {1200, 0, 1920, 300}},
-        {"a resized window snaps only the edges it moved", win(0), DragHandle::BottomMiddle, {0, 13},
+        {"a resized window snaps only the edges it moved",
+         win(0),
+         DragHandle::BottomMiddle,
+         {0, 13},
          {0, 0, 400, 313}},
         {"a resized label is not snapped", lab, DragHandle::RightMiddle, {13, 0}, {10, 0, 123, 20}},
     };
@@ -223,9 +253,9 @@ TEST_F(CanvasEditorTest, TheSnapPlacesItemsOnTheGridOfEightModulePixels) {
 
 TEST_F(CanvasEditorTest, MovingAMeterBarRealignsItsRunOfEight) {
     for (int b = 0; b < 16; ++b)
-        image().setMeterEntry(b, MeterEntry{1, static_cast<std::uint16_t>(20 + 10 * b),
-                                            static_cast<std::uint16_t>(400 + b), 7,
-                                            static_cast<std::uint16_t>(80 + b)});
+        image().setMeterEntry(
+            b, MeterEntry{1, static_cast<std::uint16_t>(20 + 10 * b), static_cast<std::uint16_t>(400 + b), 7,
+                          static_cast<std::uint16_t>(80 + b)});
     rebuild();
     const ModuleLayoutImage before = image();
     ASSERT_EQ(editor.dragItem(meter(3).id, DragHandle::Body, Point{0, 20}).edit, EditResult::Applied);
@@ -234,7 +264,8 @@ TEST_F(CanvasEditorTest, MovingAMeterBarRealignsItsRunOfEight) {
         SCOPED_TRACE(b);
         EXPECT_EQ(meter(b).moduleRect, (Rect{20 + 10 * b, 423, 27 + 10 * b, 506}));
     }
-    for (int b = 8; b < 16; ++b) EXPECT_EQ(meter(b).moduleRect, (Rect{20 + 10 * b, 400 + b, 27 + 10 * b, 480 + 2 * b}));
+    for (int b = 8; b < 16; ++b)
+        EXPECT_EQ(meter(b).moduleRect, (Rect{20 + 10 * b, 400 + b, 27 + 10 * b, 480 + 2 * b}));
     ASSERT_EQ(display().undo().size(), 1);
     EXPECT_EQ(display().undo().at(0).count(), 8);
     ASSERT_EQ(editor.undo().edit, EditResult::Applied);
@@ -242,7 +273,8 @@ TEST_F(CanvasEditorTest, MovingAMeterBarRealignsItsRunOfEight) {
 }
 
 TEST_F(CanvasEditorTest, ARubberBandOnTheEmptyDisplaySelectsWhatItEncloses) {
-    image().setRecordGeometry(li::shortLabel(7), Geometry{1500, 850, 100, 20});  // canvas 750, 425 .. 800, 435
+    image().setRecordGeometry(li::shortLabel(7),
+                              Geometry{1500, 850, 100, 20});  // canvas 750, 425 .. 800, 435
     rebuild();
     editor.press(Point{700, 400}, {});
     EXPECT_FALSE(display().selectedItem.valid());
@@ -274,7 +306,8 @@ TEST_F(CanvasEditorTest, CtrlBuildsAMultiSelectionThatMovesTogether) {
     ASSERT_EQ(display().multiSelection(), (std::vector<ItemId>{window(0).id, window(1).id}));
 
     // Ctrl held at the release: nothing is committed.
-    EXPECT_EQ(gesture(Point{250, 120}, Point{260, 120}, KeyModifiers{true, false}).edit, EditResult::Unchanged);
+    EXPECT_EQ(gesture(Point{250, 120}, Point{260, 120}, KeyModifiers{true, false}).edit,
+              EditResult::Unchanged);
     EXPECT_EQ(window(1).moduleRect, (Rect{400, 0, 800, 300}));
 
     const CanvasUpdate moved = gesture(Point{250, 120}, Point{260, 125});  // a member moves them all
@@ -401,19 +434,29 @@ TEST_F(CanvasEditorTest, UndoGivesBackEveryKindOfResizeExactly) {
         Point delta;
     };
     const std::vector<Case> cases = {
-        {"window by its top-left corner", [](CanvasEditorTest& t) -> LayoutItem& { return t.window(2); },
-         DragHandle::TopLeft, {37, 23}},
-        {"window by its bottom-right corner", [](CanvasEditorTest& t) -> LayoutItem& { return t.window(1); },
-         DragHandle::BottomRight, {-101, 57}},
-        {"label by its right edge", [](CanvasEditorTest& t) -> LayoutItem& { return t.label(4); },
-         DragHandle::RightMiddle, {61, 0}},
-        {"meter bar by its bottom edge", [](CanvasEditorTest& t) -> LayoutItem& { return t.meter(40); },
-         DragHandle::BottomMiddle, {0, 33}},
+        {"window by its top-left corner",
+         [](CanvasEditorTest& t) -> LayoutItem& { return t.window(2); },
+         DragHandle::TopLeft,
+         {37, 23}},
+        {"window by its bottom-right corner",
+         [](CanvasEditorTest& t) -> LayoutItem& { return t.window(1); },
+         DragHandle::BottomRight,
+         {-101, 57}},
+        {"label by its right edge",
+         [](CanvasEditorTest& t) -> LayoutItem& { return t.label(4); },
+         DragHandle::RightMiddle,
+         {61, 0}},
+        {"meter bar by its bottom edge",
+         [](CanvasEditorTest& t) -> LayoutItem& { return t.meter(40); },
+         DragHandle::BottomMiddle,
+         {0, 33}},
         {"digital clock by its left edge",
-         [](CanvasEditorTest& t) -> LayoutItem& { return *t.module().digitalClockItem; }, DragHandle::LeftMiddle,
+         [](CanvasEditorTest& t) -> LayoutItem& { return *t.module().digitalClockItem; },
+         DragHandle::LeftMiddle,
          {-45, 0}},
         {"long label by its left edge",
-         [](CanvasEditorTest& t) -> LayoutItem& { return *t.module().longLabelItems[2]; }, DragHandle::LeftMiddle,
+         [](CanvasEditorTest& t) -> LayoutItem& { return *t.module().longLabelItems[2]; },
+         DragHandle::LeftMiddle,
          {50, 0}},
     };
     for (const Case& c : cases) {
@@ -422,7 +465,8 @@ TEST_F(CanvasEditorTest, UndoGivesBackEveryKindOfResizeExactly) {
         LayoutItem& item = c.item(*this);
         const Rect from = item.moduleRect;
         ASSERT_EQ(editor.dragItem(item.id, c.handle, c.delta).edit, EditResult::Applied);
-        EXPECT_NE((Size{item.moduleRect.width(), item.moduleRect.height()}), (Size{from.width(), from.height()}));
+        EXPECT_NE((Size{item.moduleRect.width(), item.moduleRect.height()}),
+                  (Size{from.width(), from.height()}));
         ASSERT_EQ(editor.undo().edit, EditResult::Applied);
         EXPECT_EQ(item.moduleRect, from);
         EXPECT_EQ(image(), before);
@@ -442,18 +486,19 @@ TEST_F(CanvasEditorTest, TheSizeLimitSwitchOutlivesARebuild) {
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages[0].text, " Warning!  Disable window size limit ,video Broken possibility!");
     rebuild();
-    ASSERT_EQ(editor.dragItem(window(0).id, DragHandle::BottomRight, Point{1520, 780}).edit, EditResult::Applied);
+    ASSERT_EQ(editor.dragItem(window(0).id, DragHandle::BottomRight, Point{1520, 780}).edit,
+              EditResult::Applied);
     EXPECT_EQ(window(0).moduleRect, (Rect{0, 0, 1920, 1080}));
 }
 
 TEST_F(CanvasEditorTest, TheFitSetsTheOfflineFlagFromTheMainConnection) {
-    CanvasEditor offline{displays, CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, {}}};
+    CanvasEditor offline{displays,
+                         CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, {}}};
     offline.fit(CanvasArea{Rect{0, 0, 1010, 610}, 0});
     EXPECT_TRUE(display().offline);
-    CanvasEditor workingOffline{displays,
-                                CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, [] {
-                                                        return true;
-                                                    }}};
+    CanvasEditor workingOffline{
+        displays,
+        CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, [] { return true; }}};
     workingOffline.fit(CanvasArea{Rect{0, 0, 1010, 610}, 0});
     EXPECT_FALSE(display().offline);
 }
@@ -475,9 +520,11 @@ TEST(StatusTextTest, TheTextNamesTheItemAndItsModule) {
     };
     const std::vector<Case> cases = {
         {"nothing selected", nullptr, "(0 , 0 , 1920 , 1080)"},
-        {"a window", m.windowItems[2], "(800 , 0 , 400 , 300) - QX-16 Source No.3  (Window No.3)  - IP: 127.0.0.2"},
+        {"a window", m.windowItems[2],
+         "(800 , 0 , 400 , 300) - QX-16 Source No.3  (Window No.3)  - IP: 127.0.0.2"},
         {"a meter bar", m.meterItems[17], "(5 , 6 , 7 , 80) - QX-16  Meter No.18  (Window No.2)"},
-        {"a status tag", m.windowItems[0]->tagItems[3], "(0 , 0 , 0 , 0) - QX-16[ Video WSS/AFD Format ]Status Tag"},
+        {"a status tag", m.windowItems[0]->tagItems[3],
+         "(0 , 0 , 0 , 0) - QX-16[ Video WSS/AFD Format ]Status Tag"},
         {"a short label", m.shortLabelItems[1], "(10 , 20 , 100 , 20) - QX-16 Label (16) "},
         {"a long label", m.longLabelItems[1], "(0 , 0 , 0 , 0) - QX-16 Label (32) "},
         {"a logo", m.logoItem, "(0 , 0 , 0 , 0) - QX-16"},

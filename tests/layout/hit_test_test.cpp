@@ -122,7 +122,7 @@ TEST_F(HitTestTest, TheRubberBandTakesWhatLiesStrictlyInside) {
     };
     EXPECT_EQ(ItemsInsideBand(display(), Rect{399, -1, 801, 301}), ids({&window(1)}));
     EXPECT_EQ(ItemsInsideBand(display(), Rect{801, 301, 399, -1}), ids({&window(1)}));  // drawn backwards
-    EXPECT_TRUE(ItemsInsideBand(display(), Rect{400, -1, 801, 301}).empty());          // touching is not inside
+    EXPECT_TRUE(ItemsInsideBand(display(), Rect{400, -1, 801, 301}).empty());  // touching is not inside
     EXPECT_EQ(ItemsInsideBand(display(), Rect{9, 139, 111, 161}), ids({module().shortLabelItems[7]}));
     EXPECT_TRUE(ItemsInsideBand(display(), Rect{9, 139, 9, 161}).empty());  // no width
 

@@ -132,8 +132,9 @@ TEST_F(SelectionCommandsTest, CloseHidesTheSelectionAndWhatBelongsToAWindow) {
     const ModuleLayoutImage& img = module().image;
     EXPECT_TRUE(img.windowSwitchedOff(1));
     EXPECT_FALSE(img.windowSwitchedOff(2));  // full-screen items stay
-    for (std::size_t record : {li::shortLabel(1), li::longLabel(1), li::shortLabel(3), li::longLabel(5),
-                               li::tallyLamp(1, 0), li::tallyLamp(1, 3), li::statusTag(1, 0), li::statusTag(1, 4)})
+    for (std::size_t record :
+         {li::shortLabel(1), li::longLabel(1), li::shortLabel(3), li::longLabel(5), li::tallyLamp(1, 0),
+          li::tallyLamp(1, 3), li::statusTag(1, 0), li::statusTag(1, 4)})
         EXPECT_FALSE(img.recordShown(record)) << record;
     EXPECT_EQ(img.meterEntry(20).inUse, 0);
     EXPECT_EQ(img.meterEntry(21).inUse, 0);

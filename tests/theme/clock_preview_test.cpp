@@ -49,8 +49,8 @@ TEST(ClockPreviewTest, TheNineStepsComposeTheFormat) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"year, date, weekday and seconds on a Monday", cf::kYear | cf::kDate | cf::kWeekday | cf::kSeconds, 9, 0, 0,
-         "CAM 1 YYYY/MM/DD Mon hh:mm:ss"},
+        {"year, date, weekday and seconds on a Monday", cf::kYear | cf::kDate | cf::kWeekday | cf::kSeconds,
+         9, 0, 0, "CAM 1 YYYY/MM/DD Mon hh:mm:ss"},
         {"12-hour with seconds at 13:05", cf::kAmPm | cf::kSeconds, 13, 5, 0, "CAM 1 hh:mm:ss PM"},
         {"the mark in front", cf::kAmPm | cf::kSeconds | cf::kAmPmFirst, 13, 5, 0, "CAM 1 PM hh:mm:ss"},
         {"the year without the date is followed by a blank", cf::kYear, 9, 0, 0, "CAM 1 YYYY hh:mm"},
@@ -71,7 +71,8 @@ TEST(ClockPreviewTest, TheNineStepsComposeTheFormat) {
         SCOPED_TRACE(c.name);
         FixedClock clock;
         clock.at = mondayAt(c.hour, c.minute);
-        EXPECT_EQ(DigitalClockPreviewText(text, static_cast<std::uint8_t>(c.flags), c.offset, clock), c.expected);
+        EXPECT_EQ(DigitalClockPreviewText(text, static_cast<std::uint8_t>(c.flags), c.offset, clock),
+                  c.expected);
     }
 }
 
@@ -91,7 +92,8 @@ TEST(ClockPreviewTest, ADateBeforeNineteenHundredIsNoTime) {
     FixedClock clock;
     clock.at = sys_days{year{1899} / December / 31} + hours{15};
     EXPECT_EQ(ClockMomentAt(clock.at, 0), std::nullopt);
-    EXPECT_EQ(DigitalClockPreviewText(textField("T"), cf::kWeekday | cf::kAmPm | cf::kYear, 0, clock), "T YYYY hh:mm");
+    EXPECT_EQ(DigitalClockPreviewText(textField("T"), cf::kWeekday | cf::kAmPm | cf::kYear, 0, clock),
+              "T YYYY hh:mm");
     // One second later it is 1900 and the weekday and mark are there (1900-01-01 was a Monday).
     clock.at = sys_days{year{1899} / December / 31} + hours{24};
     EXPECT_EQ(ClockMomentAt(clock.at, 0), (ClockMoment{1, 0}));
