@@ -245,7 +245,9 @@ CanvasUpdate CanvasEditor::align(AlignEdge edge) {
 CanvasUpdate CanvasEditor::autoArrange(ArrangeDirection direction, int spacing) {
     DisplayLayout* d = display();
     if (d == nullptr || progressOpen()) return CanvasUpdate{};
-    return afterCommand(*d, AutoArrange(*d, direction, spacing));
+    const EditResult r = AutoArrange(*d, direction, spacing);
+    if (r != EditResult::BadRequest) arrangeMemory.spacing = spacing;
+    return afterCommand(*d, r);
 }
 
 CanvasUpdate CanvasEditor::closeSelection() {

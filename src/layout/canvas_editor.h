@@ -81,6 +81,8 @@ class CanvasEditor {
     CanvasEditor(DisplayTable& displays, CanvasEditorContext context);
 
     EditSwitches switches;
+    // The spacing the "Set Auto Arrange" dialog offers first: the last one used in this run.
+    AutoArrangeMemory arrangeMemory;
 
     CanvasSession& session() { return session_; }
     const CanvasSession& session() const { return session_; }
@@ -90,6 +92,7 @@ class CanvasEditor {
     // ---- Placement ----
     // Fits the current display (display change, window resize, GUI SIZE): clears the
     // selection and, unless a progress window is open, the undo history; sets the offline flag.
+    // Leaves 1:1 mode.
     CanvasFit fit(const CanvasArea& area);
     void enterOneToOne(const Rect& client);
     CanvasFit leaveOneToOne(const CanvasArea& area);  // keeps the selected item
@@ -111,7 +114,7 @@ class CanvasEditor {
     CanvasUpdate undo();  // "No More Level !" when there is nothing to undo; writes out
     CanvasUpdate redo();  // writes out
     CanvasUpdate align(AlignEdge edge);
-    CanvasUpdate autoArrange(ArrangeDirection direction, int spacing);
+    CanvasUpdate autoArrange(ArrangeDirection direction, int spacing);  // remembers a valid spacing
     CanvasUpdate closeSelection();
     // "Disable window size limit": every window of every display is exempt from the size
     // limit for the rest of the run (also after rebuilds, at the next fit); shows the warning.

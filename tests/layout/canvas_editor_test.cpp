@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "layout/canvas_editor.h"
+#include "layout/hdmi_routing.h"
 #include "layout/item_geometry.h"
 #include "layout_fixtures.h"
 #include "recording_writer.h"
@@ -326,6 +327,46 @@ TEST_F(CanvasEditorTest, ACommandThatWroteByItselfSkipsTheNextWriteOut) {
     gesture(Point{150, 120}, Point{150, 120});
     EXPECT_EQ(writes(), 0u);
     gesture(Point{150, 120}, Point{150, 120});
+    EXPECT_EQ(writes(), 1u);
+}
+
+TEST_F(CanvasEditorTest, ADoubleClickedMeterBarIsRoutedToHdmiAndTheReleaseDoesNotWriteIt) {
+    const auto group = [&](int bar, std::uint8_t value) {
+        image().bytes[li::meterEntry(bar) + li::kMeterChannelGroup] = value;
+    };
+    group(5, 6);
+    group(6, 7);  // the same channel group as bar 5
+    group(7, 2);
+    ASSERT_EQ(image().hdmiAudioRouting(), 0);
+    EXPECT_FALSE(MeterRoutedToHdmi(meter(5)));
+
+    editor.click(meter(5).id);  // the first click of the double click
+    const std::size_t before = writes();
+    EXPECT_EQ(RouteMeterToHdmi(display(), meter(5).id), &module());
+    editor.skipNextWriteOut();
+    editor.press(Point{4, 20}, {});  // the double click's own release follows
+    editor.release(Point{4, 20}, {});
+    EXPECT_EQ(writes(), before);
+    EXPECT_EQ(image().hdmiAudioRouting(), 128 + 3);
+    EXPECT_TRUE(MeterRoutedToHdmi(meter(5)));
+    EXPECT_TRUE(MeterRoutedToHdmi(meter(6)));
+    EXPECT_FALSE(MeterRoutedToHdmi(meter(7)));
+    EXPECT_FALSE(MeterRoutedToHdmi(window(0)));
+    EXPECT_EQ(RouteMeterToHdmi(display(), window(0).id), nullptr);
+    EXPECT_EQ(image().hdmiAudioRouting(), 128 + 3);
+}
+
+TEST_F(CanvasEditorTest, AutoArrangeRemembersTheSpacingForTheNextTime) {
+    ASSERT_TRUE(display().addToMultiSelection(window(1).id));
+    ASSERT_TRUE(display().addToMultiSelection(window(3).id));
+    EXPECT_EQ(editor.arrangeMemory.spacing, 0);
+    const CanvasUpdate arranged = editor.autoArrange(ArrangeDirection::Horizontal, 7);
+    EXPECT_EQ(arranged.edit, EditResult::Applied);
+    EXPECT_EQ(window(3).moduleRect, (Rect{807, 0, 1207, 300}));
+    EXPECT_EQ(writes(), 1u);
+    EXPECT_EQ(editor.arrangeMemory.spacing, 7);
+    EXPECT_EQ(editor.autoArrange(ArrangeDirection::Horizontal, 60).edit, EditResult::BadRequest);
+    EXPECT_EQ(editor.arrangeMemory.spacing, 7);
     EXPECT_EQ(writes(), 1u);
 }
 
