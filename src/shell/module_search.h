@@ -34,20 +34,22 @@
 #include "link/discovery.h"
 #include "link/inventory.h"
 #include "link/ping.h"
+#include "shell/layout_retrieval.h"
+#include "shell/module_table.h"
 #include "shell/program.h"
 
 namespace tessaly {
 
 // --- Texts, captions and file names, as the operator and the mirror know them ---------------
 inline constexpr std::string_view kSearchDialogCaption = "Initialization";
-inline constexpr std::string_view kTryConnectFormat = "Try Connect to %s";     // with the entry text
-inline constexpr std::string_view kConnectEntryFormat = "%d: IP: %s (2009)";   // position from 1, address
+inline constexpr const char* kTryConnectFormat = "Try Connect to %s";     // with the entry text
+inline constexpr const char* kConnectEntryFormat = "%d: IP: %s (2009)";   // position from 1, address
 inline constexpr std::string_view kSearchDoneText = "Done.";
 inline constexpr std::string_view kConnectButtonText = "Connect";
 inline constexpr std::string_view kStopButtonText = "STOP";
 // Tree lines of the entries (position from 1, address, module name of the first key).
-inline constexpr std::string_view kEntryLineFormat = "%d: %s - %s";
-inline constexpr std::string_view kEntryNotConnectedFormat = "%d: %s - Not Connected";
+inline constexpr const char* kEntryLineFormat = "%d: %s - %s";
+inline constexpr const char* kEntryNotConnectedFormat = "%d: %s - Not Connected";
 // The address the "Add IP Address..." dialog starts with: only a text in a field, never contacted.
 inline constexpr std::string_view kAddAddressDialogDefault = "192.168.1.151";
 
@@ -63,10 +65,6 @@ inline constexpr std::string_view kConfirmIpChangeCaption = "Warnning!";
 
 inline constexpr std::string_view kRetrieveOsdQuestion = "Warnning process retrieve OSD very long time , Continue?";
 inline constexpr std::string_view kRetrieveOsdCaption = "Warnning";
-inline constexpr std::string_view kRetrieveLatestFormat = "%s Retrieve LATEST Preset ...";  // module name
-inline constexpr std::string_view kRetrievePresetFormat = "%s Retrieve %s Preset ...";     // module name, file
-inline constexpr std::string_view kControlFalseText = "Control false ! Quit Program ...";
-
 inline constexpr std::string_view kSaveAddressQuestion = " Save IP Address to \n\n  \"QX_MvIP_ADDRESS.ini\"  ?";
 inline constexpr std::string_view kSaveAddressCaption = "SAVE";
 
@@ -76,8 +74,6 @@ inline constexpr std::string_view kSaveAddressCaption = "SAVE";
 inline constexpr int kSearchStopRequest = 0xFF;
 // The slots the search closes when it starts a sequence, switches to offline or quits.
 inline constexpr int kSearchSlotsClosed = 20;
-// A latest layout that failed this many times in a row (and once more) ends the program.
-inline constexpr int kRetrieveLatestAttempts = 10;
 
 // --- What the view shows --------------------------------------------------------------------
 
@@ -171,63 +167,6 @@ struct OfflineModuleSpec {
     std::uint16_t capabilityWord = 0;
     std::string modelText;    // the module name field, may be empty
 };
-
-// --- The retrieval of the OK sequence, usable without the dialog ----------------------------
-
-struct RetrieveSettings {
-    bool presets = false;  // also every ".all" / ".pt*" file of each unit's file list
-    // Delete the files of each retrieved unit's mirror folder first (the OK sequence does; a
-    // backup run does not).
-    bool clearUnitFolders = true;
-    int maxFailedAttempts = kRetrieveLatestAttempts;
-};
-
-enum class RetrieveOutcome {
-    Done,
-    ControlFalse,  // a latest layout failed more than maxFailedAttempts times: the program ends
-};
-
-struct RetrieveReport {
-    RetrieveOutcome outcome = RetrieveOutcome::Done;
-    int unitsRetrieved = 0;     // units whose latest layout reached the mirror
-    int presetFilesRead = 0;    // preset files that reached the mirror
-    std::vector<std::string> failedUnits;  // module names of the unit that ended the run
-};
-
-// OK step 4 for every entry whose slot is up and each of its units, in list order: create the
-// unit's mirror folder (clearing its files except "OSD_DataBase.sys" and "z_ModuleINFO_IO.dat"
-// when asked), read its file list, show "%s Retrieve LATEST Preset ...", read "_L_A_T_E_S_T_"
-// into "LAST_LAYOUT.pt" (verified; repeated while it fails, every failure counted whatever the
-// cause, and more than maxFailedAttempts failures show "Control false ! Quit Program ..." and
-// end the run), then "B_E_F_O_R_E_F_U_L_L.tmp" once and, with presets, each ".all" / ".pt*"
-// file of the list once ("%s Retrieve %s Preset ..."). The progress window gets the total
-// units as its number of steps. Runs on the calling thread (module exchanges).
-RetrieveReport RetrieveLatestLayouts(Program& program, Operator& op, const RetrieveSettings& settings);
-
-// OK steps 5 and 6: the module table, one record per unit of every entry in list order with
-// the unit's key (byte 13 = 16 offline or when the entry's slot is down), each unit's mirror
-// folder created, and each record's layout image taken from the unit's local "LAST_LAYOUT.pt"
-// when it holds a whole record (so the display chaining, header byte 2, and the output block
-// are there when the displays are formed). Returns the number of records.
-int BuildModuleTableFromList(Program& program);
-
-// ".all", or an extension that begins with ".pt" (".pt", ".pt1", ...).
-bool IsPresetFileName(std::string_view name);
-
-// Copies every file (not sub-folders) of every "SM_*" folder of `from` into the same folder
-// below `to`, replacing files that exist. Returns the files copied; a file that cannot be
-// copied is skipped.
-int CopyMirrorFolders(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Moves the unit folders ("SM_" + slot + 1 as two digits + "_" + unit) below `mirrorRoot` after
-// entries of the address list were removed or inserted, so that every entry finds its own files
-// under its slot again: origins[i] is the slot whose folders hold entry i's files, or -1 for an
-// entry that is new to the list (it starts without files); `slotsBefore` is the number of
-// entries the list had before. Folders of slots that no entry comes from are deleted where an
-// entry stood before or stands now (a removed entry's files, leftovers where a new entry now
-// stands); folders past both are no entry's and stay. False when a folder could not be moved or
-// deleted; the folders handled until then stay where they went.
-bool ArrangeUnitFolders(const std::filesystem::path& mirrorRoot, const std::vector<int>& origins, int slotsBefore);
 
 // --- The dialog's logic -----------------------------------------------------------------------
 
