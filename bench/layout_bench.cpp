@@ -1,13 +1,17 @@
 // Building a display's items from its modules' images, and refitting it to a new scale:
 // start-up does the first for every display, every GUI size change and display switch the second.
 // Moving a selection and undoing it: every drag release and every arrow key is one such edit.
+// The canvas's pointer work: a hit test that finds nothing (every press on an empty spot walks
+// the whole list) and one frame of a drag (the tentative rectangles for one pointer move).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "layout/canvas_session.h"
 #include "layout/edit_operations.h"
+#include "layout/hit_test.h"
 #include "layout/layout_model.h"
 
 namespace {
@@ -83,5 +87,75 @@ void BM_MoveAndUndo(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(ids.size());
 }
 BENCHMARK(BM_MoveAndUndo)->Arg(1)->Arg(100)->Arg(1300)->Unit(benchmark::kMicrosecond);
+
+// A full display (20 modules, 1300 items) with every object shown, all in the upper part of
+// the output, at scale 0.5.
+void ShownChain(ModuleTable& modules, DisplayTable& displays) {
+    namespace li = layout_image;
+    Chain(modules, 20);
+    for (int k = 0; k < modules.count(); ++k) {
+        ModuleLayoutImage& img = modules.at(k).image;
+        const auto at = [k](int i) { return static_cast<std::uint16_t>((37 * k + 11 * i) % 1700); };
+        for (int w = 0; w < 4; ++w) {
+            img.setGeometryAt(li::windowGeometry(w), {at(w), static_cast<std::uint16_t>(100 * w), 200, 150});
+            for (int j = 0; j < li::kTallyLampCount; ++j) {
+                img.setRecordShown(li::tallyLamp(w, j), true);
+                img.setRecordGeometry(li::tallyLamp(w, j), {at(j), 20, 16, 16});
+            }
+            for (int t = 0; t < li::kStatusTagCount; ++t) {
+                img.setRecordShown(li::statusTag(w, t), true);
+                img.setRecordGeometry(li::statusTag(w, t), {at(t), 40, 60, 16});
+            }
+        }
+        for (int i = 0; i < li::kLongLabelCount; ++i) {
+            img.setRecordShown(li::longLabel(i), true);
+            img.setRecordGeometry(li::longLabel(i), {at(i), 300, 200, 30});
+        }
+        for (int bar = 0; bar < li::kMeterCount; ++bar)
+            img.setMeterEntry(bar, MeterEntry{1, at(bar), 500, 7, 200});
+    }
+    BuildModel(modules, displays, [](int) { return true; }, false);
+    SetScale(displays.at(0), 0.5f);
+}
+
+void BM_HitTestMiss(benchmark::State& state) {
+    ModuleTable modules;
+    DisplayTable displays;
+    ShownChain(modules, displays);
+    const DisplayLayout& display = displays.at(0);
+    const Point empty{950, 530};  // canvas pixels, below every item
+    for (auto _ : state) {
+        const HitResult hit = ItemAt(display, empty);
+        benchmark::DoNotOptimize(hit.item);
+    }
+    state.counters["items"] = display.itemCount();
+}
+BENCHMARK(BM_HitTestMiss)->Unit(benchmark::kMicrosecond);
+
+// One pointer move of a drag: the held item, or a multi-selection of N items, follows.
+void BM_DragFrame(benchmark::State& state) {
+    ModuleTable modules;
+    DisplayTable displays;
+    ShownChain(modules, displays);
+    DisplayLayout& display = displays.at(0);
+    CanvasSession session;
+    const int selected = static_cast<int>(state.range(0));
+    if (selected == 1) {
+        display.selectedItem = display.item(display.itemCount() / 2).id;
+        session.refreshHandles(display);
+        session.dragHandle = DragHandle::Body;
+    } else {
+        for (int i = 0; i < selected; ++i) display.addToMultiSelection(display.item(i).id);
+        session.groupDrag = true;
+    }
+    session.press(display, Point{100, 100});
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 50;
+        if (!session.drag(display, Point{100 + step, 100 + step / 2})) state.SkipWithError("the drag found nothing");
+    }
+    state.counters["selected"] = selected;
+}
+BENCHMARK(BM_DragFrame)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

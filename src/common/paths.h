@@ -50,8 +50,11 @@ std::filesystem::path ModuleFilePath(const MirrorLocation& where, const Connecti
                                      std::optional<std::string_view> fileName = std::nullopt);
 
 // Writes bytes to a temporary name beside `target` and renames it over the target, so a crash
-// or a full disk never leaves half a file where a good one stood. Returns false on any failure
-// (the old file, if any, is then untouched).
+// or a full disk never leaves half a file where a good one stood. The temporary's name is new
+// for every write (two writes of one file never meet in it, and one left by a crash is never in
+// the way); its bytes are flushed to the disk before the rename, and the folder after it.
+// Returns false on any failure: whatever stood at the target is then untouched and no
+// temporary is left behind.
 bool WriteFileAtomically(const std::filesystem::path& target, const void* data, std::size_t size);
 
 }  // namespace tessaly

@@ -6,111 +6,19 @@
 
 namespace tessaly {
 
-namespace {
-
-// Which of the eight handles (TopLeft .. BottomRight) an item offers, as a bit per handle.
-constexpr unsigned kAllHandles = 0xFF;
-constexpr unsigned kSideMiddles = (1u << 3) | (1u << 4);       // LeftMiddle, RightMiddle
-constexpr unsigned kTopBottomMiddles = (1u << 1) | (1u << 6);  // TopMiddle, BottomMiddle
-
-unsigned offeredHandles(const LayoutItem& item) {
-    if (item.kind == ItemKind::Window && (item.fullScreen || item.background)) return 0;
-    if (item.noHandles) return 0;
-    switch (item.kind) {
-        case ItemKind::Window:
-            return kAllHandles;
-        case ItemKind::ShortLabel:
-        case ItemKind::LongLabel:
-        case ItemKind::DigitalClock:
-        case ItemKind::Temperature:
-            return kSideMiddles;
-        case ItemKind::Indicator:
-            return item.isLamp ? 0 : kSideMiddles;
-        case ItemKind::AudioMeter:
-            return kTopBottomMiddles;
-        case ItemKind::AnalogClock:
-        case ItemKind::Logo:
-            return 0;
-    }
-    return 0;
-}
-
-struct HandleEdges {
-    bool left, top, right, bottom;
-};
-
-HandleEdges edgesOf(DragHandle handle) {
-    switch (handle) {
-        case DragHandle::None:
-            return {false, false, false, false};
-        case DragHandle::Body:
-            return {true, true, true, true};
-        case DragHandle::TopLeft:
-            return {true, true, false, false};
-        case DragHandle::TopMiddle:
-            return {false, true, false, false};
-        case DragHandle::TopRight:
-            return {false, true, true, false};
-        case DragHandle::LeftMiddle:
-            return {true, false, false, false};
-        case DragHandle::RightMiddle:
-            return {false, false, true, false};
-        case DragHandle::BottomLeft:
-            return {true, false, false, true};
-        case DragHandle::BottomMiddle:
-            return {false, false, false, true};
-        case DragHandle::BottomRight:
-            return {false, false, true, true};
-    }
-    return {false, false, false, false};
-}
-
-}  // namespace
-
-std::array<Point, kHandleCount> HandlePoints(const LayoutItem& item) {
-    const std::int32_t w = item.canvasRect.width();
-    const std::int32_t h = item.canvasRect.height();
-    const std::int32_t far = kHandleSize;
-    const std::array<Point, kHandleCount> at = {
-        Point{0, 0},
-        Point{w / 2 - 3, 0},
-        Point{w - far, 0},
-        Point{0, h / 2 - 3},
-        Point{w - far, h / 2 - 3},
-        Point{0, h - far},
-        Point{w / 2 - 3, h - far},
-        Point{w - far, h - far},
-    };
-    const unsigned offered = offeredHandles(item);
-    std::array<Point, kHandleCount> points{};
-    for (int i = 0; i < kHandleCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        points[k] = (offered & (1u << i)) != 0 ? at[k] : Point{kHandleHidden, kHandleHidden};
-    }
-    return points;
-}
-
-Point ModuleDelta(Point canvasTravel, float scale) {
-    if (!(scale > 0.0f)) return Point{};
-    return Point{static_cast<std::int32_t>(static_cast<float>(canvasTravel.x) / scale),
-                 static_cast<std::int32_t>(static_cast<float>(canvasTravel.y) / scale)};
-}
-
-Rect DraggedRect(const Rect& r, DragHandle handle, Point d) {
-    const HandleEdges e = edgesOf(handle);
-    return Rect{e.left ? r.left + d.x : r.left, e.top ? r.top + d.y : r.top,
-                e.right ? r.right + d.x : r.right, e.bottom ? r.bottom + d.y : r.bottom};
-}
-
 void CanvasSession::reset() {
     handleItem = ItemId{};
     dragHandle = DragHandle::None;
     handlePoints.fill(Point{kHandleHidden, kHandleHidden});
     groupDrag = false;
     buttonDown = false;
+    pointerMoved = false;
     pressPos = Point{};
     lastMousePos = Point{};
     savedRects.clear();
+    bandActive = false;
+    rubberBand = Rect{};
+    skipNextWriteOut = false;
 }
 
 void CanvasSession::refreshHandles(const DisplayLayout& display) {
@@ -142,45 +50,105 @@ void CanvasSession::setSavedRect(ItemId id, const Rect& moduleRect) {
 
 void CanvasSession::press(const DisplayLayout& display, Point pos) {
     buttonDown = true;
+    pointerMoved = false;
     pressPos = pos;
     lastMousePos = pos;
+    bandActive = true;
+    rubberBand = Rect{pos.x, pos.y, pos.x, pos.y};
     savedRects.clear();
     if (groupDrag) {
         for (ItemId id : display.multiSelection())
             if (const LayoutItem* item = display.find(id)) setSavedRect(id, item->moduleRect);
     } else if (const LayoutItem* item = display.find(handleItem)) {
-        setSavedRect(handleItem, item->moduleRect);
+        if (dragHandle != DragHandle::None) setSavedRect(handleItem, item->moduleRect);
     }
 }
+
+namespace {
+
+// The tentative rectangles for a travel of `delta` module pixels since the press.
+bool follow(CanvasSession& session, const DisplayLayout& display, Point delta) {
+    if (session.groupDrag) {
+        std::optional<std::vector<ItemRect>> moved = MovedRects(display, display.multiSelection(), delta);
+        if (!moved) return false;
+        session.savedRects = std::move(*moved);
+        return true;
+    }
+    const LayoutItem* item = display.find(session.handleItem);
+    if (item == nullptr || session.dragHandle == DragHandle::None) return false;
+    const Rect r = DraggedRect(item->moduleRect, session.dragHandle, delta);
+    const std::optional<Rect> n =
+        NormalizedRect(display, *item, NormalizeMode::Set, r.left, r.top, r.width(), r.height());
+    if (!n) return false;
+    session.setSavedRect(session.handleItem, *n);
+    return true;
+}
+
+}  // namespace
 
 bool CanvasSession::drag(const DisplayLayout& display, Point pos) {
     if (!buttonDown) return false;
     lastMousePos = pos;
-    const Point delta = ModuleDelta(Point{pos.x - pressPos.x, pos.y - pressPos.y}, display.scale);
-    if (groupDrag) {
-        std::optional<std::vector<ItemRect>> moved = MovedRects(display, display.multiSelection(), delta);
-        if (!moved) return false;
-        savedRects = std::move(*moved);
-        return true;
-    }
-    const LayoutItem* item = display.find(handleItem);
-    if (item == nullptr || dragHandle == DragHandle::None) return false;
-    const Rect r = DraggedRect(item->moduleRect, dragHandle, delta);
-    const std::optional<Rect> n =
-        NormalizedRect(display, *item, NormalizeMode::Set, r.left, r.top, r.width(), r.height());
-    if (!n) return false;
-    setSavedRect(handleItem, *n);
+    if (pos != pressPos) pointerMoved = true;
+    if (groupDrag || (handleItem.valid() && dragHandle != DragHandle::None))
+        return follow(*this, display,
+                      ModuleDelta(Point{pos.x - pressPos.x, pos.y - pressPos.y}, display.scale));
+    if (handleItem.valid() || !bandActive) return false;
+    // Nothing held: the rubber band's far corner follows the pointer.
+    rubberBand.right = pos.x;
+    rubberBand.bottom = pos.y;
     return true;
 }
 
-EditResult CanvasSession::release(DisplayLayout& display) {
+bool CanvasSession::dragBy(const DisplayLayout& display, Point delta) {
+    if (!buttonDown) return false;
+    if (delta != Point{}) pointerMoved = true;
+    return follow(*this, display, delta);
+}
+
+EditResult CanvasSession::release(DisplayLayout& display, const CommitRules& rules) {
     if (!buttonDown) return EditResult::Unchanged;
     buttonDown = false;
-    const std::vector<ItemRect> commit = std::move(savedRects);
+    const std::vector<ItemRect> tentative = std::move(savedRects);
     savedRects.clear();
-    const EditResult r = commit.empty() ? EditResult::Unchanged : SetItemRects(display, commit);
+    const bool moved = pointerMoved;
+    pointerMoved = false;
+    EditResult result = EditResult::Unchanged;
+    if (moved && !tentative.empty()) {
+        // A group moves by its body; a single item by the handle it is held at.
+        const DragHandle handle = groupDrag ? DragHandle::Body : dragHandle;
+        EditPlan plan(display);
+        result = EditResult::Applied;
+        for (const ItemRect& t : tentative) {
+            const LayoutItem* item = display.find(t.id);
+            if (item == nullptr) {
+                result = EditResult::UnknownItem;
+                break;
+            }
+            Rect r = LockedRatioRect(*item, t.moduleRect, handle, rules.borderSkins);
+            if (!plan.set(*item, r)) {
+                result = EditResult::NotEditable;
+                break;
+            }
+            if (rules.snapToGrid) {
+                r = SnappedRect(display, *item, plan.rectOf(*item), handle);
+                plan.set(*item, r);
+            }
+        }
+        if (result == EditResult::Applied) {
+            FollowAnchors(display, plan);
+            RealignMeterBars(display, plan);
+            result = plan.commit(display);
+        }
+    }
     refreshHandles(display);
-    return r;
+    return result;
+}
+
+void CanvasSession::cancel() {
+    buttonDown = false;
+    pointerMoved = false;
+    savedRects.clear();
 }
 
 }  // namespace tessaly

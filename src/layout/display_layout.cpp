@@ -46,6 +46,33 @@ const LayoutItem* DisplayLayout::find(ItemId id) const {
     return byJoinOrder_[static_cast<std::size_t>(id.value - firstId_)];
 }
 
+int DisplayLayout::indexOf(ItemId id) const {
+    const LayoutItem* item = find(id);
+    if (item == nullptr) return -1;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == item) return static_cast<int>(i);
+    return -1;
+}
+
+bool DisplayLayout::bringToFront(ItemId id) {
+    const int at = indexOf(id);
+    if (at < 0) return false;
+    std::rotate(items_.begin(), items_.begin() + at, items_.begin() + at + 1);
+    return true;
+}
+
+bool DisplayLayout::sendToBack(ItemId id) {
+    const int at = indexOf(id);
+    if (at < 0) return false;
+    std::rotate(items_.begin() + at, items_.begin() + at + 1, items_.end());
+    return true;
+}
+
+void DisplayLayout::sendLogosToBack() {
+    std::stable_partition(items_.begin(), items_.end(),
+                          [](const std::unique_ptr<LayoutItem>& item) { return item->kind != ItemKind::Logo; });
+}
+
 void DisplayLayout::clearItems() {
     for (ModuleRecord* m : modules_) m->clearItemSlots();
     clearSelection();

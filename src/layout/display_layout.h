@@ -78,6 +78,14 @@ public:
     // deleted by a rebuild, or none.
     LayoutItem* find(ItemId id);
     const LayoutItem* find(ItemId id) const;
+    // Position of the item in the list (0 = front); -1 for none.
+    int indexOf(ItemId id) const;
+    // Reorders the list: the item to index 0 (the items before it move back by one), or to
+    // the back; every logo behind all other items (in their order). The list order is what
+    // the canvas draws and hits; it is not part of the undo history. False for an unknown id.
+    bool bringToFront(ItemId id);
+    bool sendToBack(ItemId id);
+    void sendLogosToBack();
     // Deletes every item and forgets every reference to them held by the display (selection,
     // groups, tag tables, undo history) and by the item slots of its modules.
     void clearItems();

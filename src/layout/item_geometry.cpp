@@ -111,8 +111,31 @@ Rect CanvasRectFor(const DisplayLayout& display, const Rect& m) {
         display.canvasRect);
 }
 
+namespace {
+bool showsPreviewText(const LayoutItem& item) {
+    return item.kind == ItemKind::DigitalClock || item.kind == ItemKind::Temperature;
+}
+}  // namespace
+
+Rect CanvasRectOf(const DisplayLayout& display, const LayoutItem& item, const Rect& m) {
+    if (!showsPreviewText(item) || !item.previewExtent) return CanvasRectFor(display, m);
+    const float s = display.scale;
+    const std::int32_t left = toCanvas(m.left, s);
+    const std::int32_t top = toCanvas(m.top, s);
+    return ClampToBounds(Rect{left, top, left + item.previewExtent->width, top + item.previewExtent->height},
+                         display.canvasRect);
+}
+
 void RefitCanvasRect(const DisplayLayout& display, LayoutItem& item) {
-    item.canvasRect = CanvasRectFor(display, item.moduleRect);
+    item.canvasRect = CanvasRectOf(display, item, item.moduleRect);
+}
+
+bool SetPreviewExtent(const DisplayLayout& display, LayoutItem& item, std::optional<Size> extent) {
+    if (!showsPreviewText(item)) return false;
+    if (extent && (extent->width < 0 || extent->height < 0)) return false;
+    item.previewExtent = extent;
+    RefitCanvasRect(display, item);
+    return true;
 }
 
 }  // namespace tessaly

@@ -6,6 +6,8 @@
 // keeps every byte it does not own: the switched-off bit (0x1000) of a window's x, the other
 // bytes of a meter bar entry, the other bits of a record's flag word.
 
+#include <optional>
+
 #include "layout/display_layout.h"
 #include "layout/layout_item.h"
 #include "layout/rect.h"
@@ -43,7 +45,17 @@ Rect ClampToBounds(const Rect& rect, const Rect& bounds);
 // clamped into the display's canvas rectangle.
 Rect CanvasRectFor(const DisplayLayout& display, const Rect& moduleRect);
 
-// item.canvasRect = CanvasRectFor(display, item.moduleRect).
+// The canvas rectangle the item shows for `moduleRect`: CanvasRectFor, except that a digital
+// clock or temperature readout with a measured preview extent takes that extent as its size
+// (from its scaled top-left corner, clamped into the canvas the same way).
+Rect CanvasRectOf(const DisplayLayout& display, const LayoutItem& item, const Rect& moduleRect);
+
+// item.canvasRect = CanvasRectOf(display, item, item.moduleRect).
 void RefitCanvasRect(const DisplayLayout& display, LayoutItem& item);
+
+// Sets (or with none clears) a clock's or temperature readout's measured preview extent in
+// canvas pixels and derives its canvas rectangle again. The module rectangle and the image
+// stay as they are. False, and nothing changes, for other kinds or a negative extent.
+bool SetPreviewExtent(const DisplayLayout& display, LayoutItem& item, std::optional<Size> extent);
 
 }  // namespace tessaly

@@ -59,6 +59,49 @@ void ModuleLayoutImage::setStackingOrder(int slot, std::uint8_t v) {
     bytes[kStackingOrder + static_cast<std::size_t>(slot)] = v;
 }
 
+bool ModuleLayoutImage::resetStackingOrder() {
+    bool changed = false;
+    for (int slot = 0; slot < kWindowSlots; ++slot) {
+        changed = changed || stackingOrder(slot) != slot;
+        setStackingOrder(slot, static_cast<std::uint8_t>(slot));
+    }
+    return changed;
+}
+
+std::uint8_t ModuleLayoutImage::clockFormatFlags() const {
+    return bytes[kDigitalClockRecord + kClockFormatFlags];
+}
+void ModuleLayoutImage::setClockFormatFlags(std::uint8_t flags) {
+    bytes[kDigitalClockRecord + kClockFormatFlags] = flags;
+}
+std::int32_t ModuleLayoutImage::clockTimeOffset() const {
+    return sle32(span(), kDigitalClockRecord + kClockTimeOffset);
+}
+void ModuleLayoutImage::setClockTimeOffset(std::int32_t seconds) {
+    setLe32(span(), kDigitalClockRecord + kClockTimeOffset, static_cast<std::uint32_t>(seconds));
+}
+ConstBytes ModuleLayoutImage::clockTextBytes() const {
+    return span().subspan(kDigitalClockRecord + kRecordText, kDigitalClockTextSize);
+}
+
+ModuleLayoutImage::AspectRatio ModuleLayoutImage::windowAspectRatio(int slot) const {
+    assert(validSlot(slot));
+    const std::size_t at = kWindowAspectRatios + 2 * static_cast<std::size_t>(slot);
+    return AspectRatio{bytes[at], bytes[at + 1]};
+}
+void ModuleLayoutImage::setWindowAspectRatio(int slot, AspectRatio ratio) {
+    assert(validSlot(slot));
+    const std::size_t at = kWindowAspectRatios + 2 * static_cast<std::size_t>(slot);
+    bytes[at] = ratio.width;
+    bytes[at + 1] = ratio.height;
+}
+bool ModuleLayoutImage::borderSkinOn(int slot) const {
+    return (le32(windowBlock(slot), kWindowAttributes) & kBorderSkinOnBit) != 0;
+}
+int ModuleLayoutImage::borderSkinNumber(int slot) const {
+    return le8(windowBlock(slot), kBorderSkinNumber) / 8;
+}
+
 void ModuleLayoutImage::setOutputSize(std::uint16_t width, std::uint16_t height) {
     setLe16(span(), kOutputWidth, width);
     setLe16(span(), kOutputHeight, height);

@@ -54,6 +54,12 @@ inline constexpr std::size_t kLongLabelTextSize = 36;
 inline constexpr std::size_t kDigitalClockRecord = 1280;
 inline constexpr std::size_t kDigitalClockRecordSize = 56;
 inline constexpr std::size_t kDigitalClockTextSize = 20;  // record bytes 36..55
+// Where this system keeps the digital clock's preview settings inside its record (the record
+// bytes 4..15 and 24..35 carry no field the editor reads otherwise): the format flags byte
+// (the clock properties' option bits) and the time offset in seconds added to UTC (signed
+// 32-bit). Record offsets.
+inline constexpr std::size_t kClockFormatFlags = 6;
+inline constexpr std::size_t kClockTimeOffset = 24;
 inline constexpr std::size_t kModuleSwitches = 1336;
 inline constexpr std::size_t kModuleSwitchesSize = 8;
 inline constexpr std::size_t kStackingOrder = 1344;  // one byte per window slot, 0 = front
@@ -106,6 +112,8 @@ inline constexpr int kWindowSlots = 4;  // each block is kWindowBlockSize (476) 
 // Offsets within a window block.
 inline constexpr std::size_t kWindowAttributes = 0;
 inline constexpr std::size_t kWindowAttributesSize = 44;
+inline constexpr std::uint32_t kBorderSkinOnBit = 0x100;  // in the attribute flags (32-bit at 0)
+inline constexpr std::size_t kBorderSkinNumber = 5;  // skin number × 8
 inline constexpr std::size_t kWindowGeometry = 44;
 inline constexpr std::uint16_t kWindowSwitchedOffBit = 0x1000;  // in the x value
 inline constexpr std::size_t kTallyLampRecords = 52;
@@ -211,6 +219,29 @@ public:
     // Window stacking order (one byte per slot, 0 = front).
     std::uint8_t stackingOrder(int slot) const;
     void setStackingOrder(int slot, std::uint8_t v);
+    // 0, 1, 2, 3: what a click on a window leaves. True when a byte changed.
+    bool resetStackingOrder();
+
+    // Digital clock preview settings (see kClockFormatFlags) and its 20 text bytes, which need
+    // not end in a NUL.
+    std::uint8_t clockFormatFlags() const;
+    void setClockFormatFlags(std::uint8_t flags);
+    std::int32_t clockTimeOffset() const;  // seconds
+    void setClockTimeOffset(std::int32_t seconds);
+    ConstBytes clockTextBytes() const;
+
+    // A window's locked aspect ratio (ratio width, ratio height; both 0 = not locked) and its
+    // border skin (on, skin number 0..5).
+    struct AspectRatio {
+        std::uint8_t width = 0;
+        std::uint8_t height = 0;
+        bool locked() const { return width != 0 && height != 0; }
+        friend bool operator==(const AspectRatio&, const AspectRatio&) = default;
+    };
+    AspectRatio windowAspectRatio(int slot) const;
+    void setWindowAspectRatio(int slot, AspectRatio ratio);
+    bool borderSkinOn(int slot) const;
+    int borderSkinNumber(int slot) const;
 
     // Output resolution (module pixels).
     std::uint16_t outputWidth() const { return le16(span(), layout_image::kOutputWidth); }

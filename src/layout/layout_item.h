@@ -83,6 +83,12 @@ struct LayoutItem {
     // Audio meter bars: bar number; recordOffset is the table entry.
     std::uint8_t meterBar = 0;
     std::size_t meterStyleOffset = 0;
+
+    // Digital clocks and the temperature readout: the extent of their preview text measured
+    // with the item's font at the display's scale (canvas pixels). When set it is the size of
+    // the canvas rectangle; the image keeps its own size, since the measured text changes with
+    // the weekday and would otherwise send writes nobody asked for. Cleared by SetScale.
+    std::optional<Size> previewExtent;
 };
 
 }  // namespace tessaly

@@ -93,7 +93,11 @@ bool SetScale(DisplayLayout& display, float scale) {
     display.scale = scale;
     const Rect& res = display.resolutionRect;
     display.canvasRect = Rect{0, 0, toCanvas(res.width(), scale), toCanvas(res.height(), scale)};
-    for (int i = 0; i < display.itemCount(); ++i) RefitCanvasRect(display, display.item(i));
+    for (int i = 0; i < display.itemCount(); ++i) {
+        LayoutItem& item = display.item(i);
+        item.previewExtent.reset();  // measured with the font of the old scale
+        RefitCanvasRect(display, item);
+    }
     return true;
 }
 

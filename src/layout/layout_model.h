@@ -66,8 +66,9 @@ void RecomputeObjectGeometry(DisplayLayout& display);
 
 // Sets the scale (above 1.0 becomes 1.0), the canvas rectangle, and every item's canvas
 // rectangle from its module rectangle (× scale, truncated, clamped into the canvas). The
-// module rectangles, the images and the undo history stay unchanged. False, and nothing
-// changes, for a scale that is not a positive number.
+// module rectangles, the images and the undo history stay unchanged; measured preview extents
+// are dropped until they are measured again at the new scale. False, and nothing changes, for
+// a scale that is not a positive number.
 bool SetScale(DisplayLayout& display, float scale);
 
 // FormDisplays, then BuildDisplayItems for every display. Returns the forming result.

@@ -4,6 +4,7 @@
 
 #include "layout/item_geometry.h"
 #include "layout/layout_image.h"
+#include "layout/module_record.h"
 
 namespace tessaly {
 
@@ -53,27 +54,104 @@ Rect moved(const DisplayLayout& display, const LayoutItem& item, Rect r) {
     return r;
 }
 
-Rect resized(const Rect& current, const DisplayLayout& display, const LayoutItem& item, Rect r,
-             bool everyEdge) {
+// Holds [lo, hi) to at most `longest`: the moved end gives way (the high end when both or
+// neither moved).
+void capSpan(std::int32_t& lo, std::int32_t& hi, std::int32_t longest, bool loMoved, bool hiMoved) {
+    if (longest <= 0 || hi - lo <= longest) return;
+    if (loMoved && !hiMoved)
+        lo = hi - longest;
+    else
+        hi = lo + longest;
+}
+
+// Grows [lo, hi) to at least `shortest` inside [0, limit]: at the moved end (the high end when
+// both or neither moved); when that end reaches the display's edge the other end gives way.
+void growSpan(std::int32_t& lo, std::int32_t& hi, std::int32_t shortest, bool loMoved, bool hiMoved,
+              std::int32_t limit) {
+    shortest = std::min(shortest, limit);
+    if (hi - lo >= shortest) return;
+    if (loMoved && !hiMoved) {
+        lo = hi - shortest;
+        if (lo < 0) {
+            lo = 0;
+            hi = shortest;
+        }
+    } else {
+        hi = lo + shortest;
+        if (hi > limit) {
+            hi = limit;
+            lo = limit - shortest;
+        }
+    }
+}
+
+bool inputSwitchedOff(const ModuleRecord& module, int slot) {
+    return slot >= module.usedWindowSlots() || module.image.windowSwitchedOff(slot);
+}
+
+Rect resized(const Rect& current, const DisplayLayout& display, const LayoutItem& item, Rect r, bool everyEdge,
+             const SizeLimits& limits) {
+    const std::int32_t width = display.resolutionRect.width();
+    const std::int32_t height = display.resolutionRect.height();
     const bool leftMoved = everyEdge || r.left != current.left;
     const bool rightMoved = everyEdge || r.right != current.right;
-    clampMovedEnds(r.left, r.right, leftMoved, rightMoved, display.resolutionRect.width());
-    clampMovedEnds(r.top, r.bottom, everyEdge || r.top != current.top,
-                   everyEdge || r.bottom != current.bottom, display.resolutionRect.height());
+    const bool topMoved = everyEdge || r.top != current.top;
+    const bool bottomMoved = everyEdge || r.bottom != current.bottom;
+    clampMovedEnds(r.left, r.right, leftMoved, rightMoved, width);
+    clampMovedEnds(r.top, r.bottom, topMoved, bottomMoved, height);
+    capSpan(r.left, r.right, limits.maxWidth, leftMoved, rightMoved);
+    capSpan(r.top, r.bottom, limits.maxHeight, topMoved, bottomMoved);
+    growSpan(r.left, r.right, limits.minWidth, leftMoved, rightMoved, width);
+    growSpan(r.top, r.bottom, limits.minHeight, topMoved, bottomMoved, height);
     if (item.kind == ItemKind::Window && r.left > kWindowMaxX) {
         r.left = kWindowMaxX;
         r.right = std::max(r.right, r.left);
     }
-    if (item.kind == ItemKind::AudioMeter && r.width() > kMeterMaxWidth) {
-        if (leftMoved && !rightMoved)
-            r.left = r.right - kMeterMaxWidth;
-        else
-            r.right = r.left + kMeterMaxWidth;
-    }
+    if (item.kind == ItemKind::AudioMeter) capSpan(r.left, r.right, kMeterMaxWidth, leftMoved, rightMoved);
     return r;
 }
 
 }  // namespace
+
+SizeLimits SizeLimitsOf(const LayoutItem& item, NormalizeMode mode) {
+    SizeLimits l;
+    switch (item.kind) {
+        case ItemKind::Window: {
+            l.minWidth = kWindowMinWidth;
+            l.minHeight = kWindowMinHeight;
+            if (mode == NormalizeMode::NoSizeLimit || item.fullScreen || item.background || item.sizeLimitExempt)
+                break;
+            const bool wide = (item.inputIndex == 0 || item.inputIndex == 2) && item.module != nullptr &&
+                              inputSwitchedOff(*item.module, 1) && inputSwitchedOff(*item.module, 3);
+            l.maxWidth = wide ? kWindowUnlimited : kWindowMaxWidth;
+            l.maxHeight = wide ? kWindowUnlimited : kWindowMaxHeight;
+            break;
+        }
+        case ItemKind::ShortLabel:
+        case ItemKind::LongLabel:
+            l.minWidth = kLabelMinWidth;
+            break;
+        case ItemKind::Indicator:
+            if (item.isLamp) {
+                l.minWidth = l.minHeight = kLampMinSide;
+                l.maxWidth = l.maxHeight = kLampMaxSide;
+            } else {
+                l.minWidth = kLabelMinWidth;
+            }
+            break;
+        case ItemKind::AnalogClock:
+        case ItemKind::Logo:
+            l.minHeight = kPictureMinHeight;
+            break;
+        case ItemKind::AudioMeter:
+            l.minHeight = kMeterMinHeight;
+            break;
+        case ItemKind::DigitalClock:
+        case ItemKind::Temperature:
+            break;
+    }
+    return l;
+}
 
 std::optional<Rect> NormalizedRect(const DisplayLayout& display, const LayoutItem& item, NormalizeMode mode,
                                    int x, int y, int w, int h) {
@@ -90,14 +168,14 @@ std::optional<Rect> NormalizedRect(const DisplayLayout& display, const LayoutIte
             const Rect request{x, y, x + w, y + h};
             r = request.width() == current.width() && request.height() == current.height()
                     ? moved(display, item, request)
-                    : resized(current, display, item, request, false);
+                    : resized(current, display, item, request, false, SizeLimitsOf(item, mode));
             break;
         }
         case NormalizeMode::KeepInside:
             r = moved(display, item, r);
             break;
         case NormalizeMode::Limits:
-            r = resized(current, display, item, r, true);
+            r = resized(current, display, item, r, true, SizeLimitsOf(item, mode));
             break;
         case NormalizeMode::Refit:
             break;

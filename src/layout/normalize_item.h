@@ -17,8 +17,18 @@
 // switched-off bit (at most 0x0FFF) and a meter bar is at most 255 wide (its entry stores the
 // width in 8 bits).
 //
-// The kinds' own size limits (largest and smallest windows, labels, lamps) are applied here,
-// to the moved edges, once the canvas editing brings them.
+// A resize (and Limits) then applies the kinds' own size limits, again only to moved edges
+// (module pixels; SizeLimitsOf gives them):
+// - windows at most 1280 × 720, unless full-screen, in the background state, exempt from the
+//   limit (the "Disable window size limit" switch) or asked with NoSizeLimit; the windows of
+//   inputs 0 and 2 are unlimited while the windows of inputs 1 and 3 of their module are both
+//   switched off (a window the module does not have counts as switched off);
+// - windows at least 88 wide and 64 high; labels and status tags at least 30 wide; analog
+//   clocks and logos at least 64 high; meter bars at least 30 high;
+// - tally lamps 12 to 150 on each side.
+// A side that is too long gives way at its moved edge; a side that is too short grows at its
+// moved edge (at the other one when only that one moved), and never past the display.
+// A move never meets these limits: it keeps the size it has.
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +48,25 @@ enum class NormalizeMode : std::uint8_t {
     Refit = 254,        // after a change of scale: derive the canvas rectangle only
     Limits = 255,       // only re-apply the limits, to every edge
 };
+
+// The size limits of an item under `mode`, in module pixels.
+struct SizeLimits {
+    std::int32_t minWidth = 0;
+    std::int32_t minHeight = 0;
+    std::int32_t maxWidth = 0;  // 0 = no maximum
+    std::int32_t maxHeight = 0;
+};
+inline constexpr std::int32_t kWindowMaxWidth = 1280;
+inline constexpr std::int32_t kWindowMaxHeight = 720;
+inline constexpr std::int32_t kWindowUnlimited = 20280;
+inline constexpr std::int32_t kWindowMinWidth = 88;
+inline constexpr std::int32_t kWindowMinHeight = 64;
+inline constexpr std::int32_t kLabelMinWidth = 30;  // labels and status tags
+inline constexpr std::int32_t kPictureMinHeight = 64;  // analog clocks and logos
+inline constexpr std::int32_t kMeterMinHeight = 30;
+inline constexpr std::int32_t kLampMinSide = 12;
+inline constexpr std::int32_t kLampMaxSide = 150;
+SizeLimits SizeLimitsOf(const LayoutItem& item, NormalizeMode mode);
 
 // The module rectangle NormalizeItem would give the item, without changing anything; none when
 // the item has no geometry in a module image (or the result would not fit its fields).

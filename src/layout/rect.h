@@ -12,6 +12,12 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+struct Size {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
 struct Rect {
     std::int32_t left = 0;
     std::int32_t top = 0;

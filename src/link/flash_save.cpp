@@ -1,7 +1,9 @@
 #include "link/flash_save.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 #include <optional>
 #include <string>
 #include <thread>
@@ -57,20 +59,40 @@ bool followProgress(Link& link, Operator& op, const FlashSaveModule& module) {
 
 }  // namespace
 
+std::string FlashSaveDoneText(const FlashSaveReport& report) {
+    std::string text = "Done.";
+    // One line per module, in module table order.
+    std::vector<std::pair<int, std::string>> lines;
+    for (const FlashSaveRefusal& r : report.refusedModules) {
+        lines.emplace_back(r.number, r.result == 0 ? format("Module %d: Save to Flash no answer", r.number)
+                                                   : format("Module %d: Save to Flash refused (status 0x%02X)", r.number, r.result & 0xFF));
+    }
+    for (const int number : report.timedOutModules)
+        lines.emplace_back(number, format("Module %d: Save to Flash Time Out !", number));
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& line : lines) text += "\n" + line.second;
+    return text;
+}
+
 FlashSaveReport FlashSaveModules(Link& link, Operator& op, std::span<const FlashSaveModule> modules) {
     FlashSaveReport report;
     std::vector<bool> started;
     started.reserve(modules.size());
     for (const FlashSaveModule& m : modules) {
-        const bool ok = link.Send_StartFlashSave(m.key).accepted();
-        started.push_back(ok);
-        if (!ok) ++report.startRefused;
+        const LinkResult result = link.Send_StartFlashSave(m.key);
+        started.push_back(result.accepted());
+        if (!result.accepted()) {
+            ++report.startRefused;
+            report.refusedModules.push_back({m.number, result.code()});
+        }
     }
     for (std::size_t i = 0; i < modules.size(); ++i) {
-        op.progressText(format("Module %d: Save OSD to Flash...", modules[i].number));
+        // A module that did not start its save has nothing to follow.
         if (!started[i]) continue;
+        op.progressText(format("Module %d: Save OSD to Flash...", modules[i].number));
         if (followProgress(link, op, modules[i])) {
             ++report.timedOut;
+            report.timedOutModules.push_back(modules[i].number);
             op.message("Time Out !", "", MessageIcon::Warning);
         }
     }
@@ -82,6 +104,13 @@ FlashSaveReport StoreLatestStates(Link& link, Operator& op, const FlashSaveInput
     FlashSaveReport report;
     std::this_thread::sleep_for(t.flashSettlePause);
     const int moduleCount = static_cast<int>(input.modules.size());
+    // The connections whose controller follows the unit that carries the first-of-connection
+    // mark; the others follow the first of their units that comes.
+    std::set<int> marked;
+    for (const std::vector<ConnectionKey>& units : input.displays)
+        for (const ConnectionKey& key : units)
+            if (key.firstOfConnection()) marked.insert(key.slot());
+    std::set<int> controllerStored;
     int running = 0;
     for (std::size_t d = 0; d < input.displays.size(); ++d) {
         const int displayNumber = static_cast<int>(d) + 1;
@@ -94,7 +123,8 @@ FlashSaveReport StoreLatestStates(Link& link, Operator& op, const FlashSaveInput
                 ++report.unitStoreFailed;
                 op.message("QSB Command False !!", "", MessageIcon::Warning);
             }
-            if (key.unit() == 0) {
+            const bool controllerTurn = !marked.contains(key.slot()) || key.firstOfConnection();
+            if (controllerTurn && controllerStored.insert(key.slot()).second) {
                 std::this_thread::sleep_for(t.controllerStorePause);
                 if (!link.Send_StoreLatestState(key, kSelectController).accepted()) {
                     ++report.controllerStoreFailed;
@@ -102,6 +132,7 @@ FlashSaveReport StoreLatestStates(Link& link, Operator& op, const FlashSaveInput
                 }
             }
         }
+        if (input.displayStored) input.displayStored(displayNumber, units);
     }
     return report;
 }

@@ -9,13 +9,14 @@
 //    ("Time Out !", and the save goes on with the next module);
 // 3. after a settling pause, for each display: its latest layout is stored (a hook, see
 //    FlashSaveInput::storeLatestLayout), then each of its units stores its latest state
-//    (command 0x15 to the unit, and for the first unit of a connection also to the controller).
+//    (command 0x15 to the unit, and after the first unit of a connection also to the controller).
 // Progress texts go to the operator's progress window, failures to message boxes, worded as
 // the program words them.
 
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "common/connection_key.h"
@@ -42,6 +43,17 @@ struct FlashSaveInput {
     // layout, before their states are stored. Empty by default: the layout write-out supplies
     // it; without it the modules keep the latest layout they already hold.
     std::function<void(int displayNumber, std::span<const ConnectionKey> units)> storeLatestLayout;
+    // Called when display `displayNumber` (from 1)'s units have stored their latest states (the
+    // program then keeps the display's layout as its last layout). May be empty.
+    std::function<void(int displayNumber, std::span<const ConnectionKey> units)> displayStored;
+};
+
+// A module whose flash save did not start: its number in the texts and what it answered (0: no
+// answer or no connection, else the module's status byte).
+struct FlashSaveRefusal {
+    int number = 0;
+    int result = 0;
+    friend bool operator==(const FlashSaveRefusal&, const FlashSaveRefusal&) = default;
 };
 
 struct FlashSaveReport {
@@ -49,21 +61,34 @@ struct FlashSaveReport {
     int timedOut = 0;       // units whose progress stalled ("Time Out !")
     int unitStoreFailed = 0;        // "QSB Command False !!"
     int controllerStoreFailed = 0;  // "KZB Command False !!"
+    // Which modules those were (module numbers as in the texts), in module table order.
+    std::vector<FlashSaveRefusal> refusedModules;
+    std::vector<int> timedOutModules;
 
     bool ok() const { return startRefused == 0 && timedOut == 0 && unitStoreFailed == 0 && controllerStoreFailed == 0; }
 };
 
+// What the operator reads when a flash save ends: "Done." when every module saved; otherwise
+// "Done." followed by one line per module that did not, in module order:
+// "Module %d: Save to Flash refused (status 0x%02X)", "Module %d: Save to Flash no answer" or
+// "Module %d: Save to Flash Time Out !".
+std::string FlashSaveDoneText(const FlashSaveReport& report);
+
 // Steps 1 and 2: start the flash save of every module and follow each one's progress.
-// Shows "Module %d: Save OSD to Flash..." for every module, and for each unit that accepted
-// "Module %d: Save OSD to Flash Process Write APPBuffer ...%d%% " per poll. A progress block
-// that cannot be read counts as a poll without progress.
+// For each unit that accepted, "Module %d: Save OSD to Flash..." and then
+// "Module %d: Save OSD to Flash Process Write APPBuffer ...%d%% " per poll; a unit that did not
+// accept is passed over without a text (the report names it). A progress block that cannot be
+// read counts as a poll without progress.
 FlashSaveReport FlashSaveModules(Link& link, Operator& op, std::span<const FlashSaveModule> modules);
 
 // Step 3: the settling pause, then per display "Display %d: Save LATEST Status...", the latest
 // layout hook, and per unit "(%d / %d) Process Save to Flash..." (running number over all
-// displays, number of modules) with command 0x15 to the unit and, for a unit numbered 0, after
-// a pause, to its controller. A store that is not accepted shows "QSB Command False !!" (unit)
-// or "KZB Command False !!" (controller).
+// displays, number of modules) with command 0x15 to the unit and, after the first unit of its
+// connection (the key's first-of-connection mark, byte 8), after a pause, to the connection's
+// controller. Keys made without that mark (by hand, as the command-line tool makes them) have
+// the controller store after the first of their connection's units that the save reaches. A
+// store that is not accepted shows "QSB Command False !!" (unit) or "KZB Command False !!"
+// (controller). After a display's units the displayStored hook runs.
 FlashSaveReport StoreLatestStates(Link& link, Operator& op, const FlashSaveInput& input);
 
 // The whole save: FlashSaveModules, then StoreLatestStates; the reports are added up.

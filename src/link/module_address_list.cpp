@@ -92,6 +92,16 @@ bool ModuleAddressList::append(const ModuleAddressEntry& entry) {
 bool ModuleAddressList::remove(int i) {
     if (i < 0 || i >= count()) return false;
     entries_.erase(entries_.begin() + i);
+    // Entry k is reached through slot k: the keys of the entries that moved up name their new
+    // slot, so that no two entries' units share a slot (and a mirror folder).
+    for (int k = i; k < count(); ++k) {
+        ModuleAddressEntry& entry = entries_[static_cast<std::size_t>(k)];
+        for (int u = 0; u < entry.keyCount(); ++u) {
+            ConnectionKey key = entry.key(u);
+            key.bytes[ConnectionKey::kSlot] = static_cast<Byte>(k);
+            entry.setKey(u, key);
+        }
+    }
     return true;
 }
 

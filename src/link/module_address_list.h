@@ -111,7 +111,8 @@ public:
     // Appends an entry; false (and nothing appended) when the list is full.
     bool append(const ModuleAddressEntry& entry);
     bool appendAddress(std::string_view address) { return append(ModuleAddressEntry::forAddress(address)); }
-    // Removes entry i; the following entries move up. False when i is out of range.
+    // Removes entry i; the following entries move up and their units' keys take the slot of
+    // their new place (byte 5). False when i is out of range.
     bool remove(int i);
     void clear() { entries_.clear(); }
 

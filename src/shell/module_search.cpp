@@ -18,6 +18,8 @@
 #include <system_error>
 
 #include "common/byte_reader.h"
+#include "common/ipv4.h"
+#include "common/text_format.h"
 #include "link/file_transfer.h"
 #include "link/layout_record.h"
 #include "settings/system_file_transfer.h"
@@ -29,23 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...) {
-    std::array<char, 512> buffer{};
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
-    return buffer.data();
-}
-
-// The dotted text of an IPv4 address, re-formatted as "%d.%d.%d.%d"; nothing for any other text.
+// The address as the program writes it ("%d.%d.%d.%d"); nothing for a text that is not one.
 std::optional<std::string> DottedIpv4(std::string_view text) {
-    in_addr a{};
-    const std::string s(text);
-    if (inet_pton(AF_INET, s.c_str(), &a) != 1) return std::nullopt;
-    const auto* b = reinterpret_cast<const unsigned char*>(&a.s_addr);
-    return formatText("%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+    const auto address = ParseIpv4Address(text);
+    if (!address) return std::nullopt;
+    return address->text();
 }
 
 // A pipe whose read end becomes readable when the stop token is requested.
@@ -112,27 +102,6 @@ bool ProbeModulePort(std::string_view address, std::uint16_t port, std::chrono::
     return answered && !cancel.stop_requested();
 }
 
-std::string Extension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-// Deletes the files of a unit's mirror folder before its layouts are fetched anew. The theme
-// database and the information block the search has just saved stay.
-void ClearUnitFolder(const fs::path& folder) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!it->is_regular_file(ec)) continue;
-        if (name == kOsdDataBaseFileName || name == kModuleInfoFileName) continue;
-        fs::remove(it->path(), ec);
-    }
-}
-
 }  // namespace
 
 // --- Free functions -----------------------------------------------------------------------------
@@ -142,112 +111,6 @@ int CancellableConnect(Link& link, int slot, std::string_view address, std::stop
     if (!ProbeModulePort(address, link.connections().port(), link.timing().connectBound, cancel)) return 0;
     if (cancel.stop_requested()) return 0;
     return link.Connect_Module(slot, address);
-}
-
-bool IsPresetFileName(std::string_view name) {
-    const std::string ext = Extension(name);
-    return ext == ".all" || StartsWith(ext, ".pt");
-}
-
-int CopyMirrorFolders(const fs::path& from, const fs::path& to) {
-    int copied = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code e;
-        if (!it->is_directory(e) || !StartsWith(it->path().filename().string(), kUnitFolderPrefix)) continue;
-        const fs::path target = to / it->path().filename();
-        fs::create_directories(target, e);
-        for (fs::directory_iterator f(it->path(), e), fend; !e && f != fend; f.increment(e)) {
-            std::error_code fe;
-            if (!f->is_regular_file(fe)) continue;
-            if (fs::copy_file(f->path(), target / f->path().filename(), fs::copy_options::overwrite_existing, fe))
-                ++copied;
-        }
-    }
-    return copied;
-}
-
-RetrieveReport RetrieveLatestLayouts(Program& program, Operator& op, const RetrieveSettings& settings) {
-    RetrieveReport report;
-    Link& link = program.link;
-    FileTransfer transfer(link);
-    const MirrorLocation mirror = program.mirror();
-    // A record written by an older, shorter format keeps zeros where it has nothing: the units'
-    // current images are not read before the module table exists.
-    const ModuleLayoutImage blank;
-    op.progressSetSteps(program.addresses.totalUnits());
-
-    for (int i = 0; i < program.addresses.count(); ++i) {
-        const ModuleAddressEntry& entry = program.addresses[i];
-        const ModuleInventory record = InventoryFromEntry(entry.bytes());
-        for (int k = 0; k < entry.keyCount(); ++k) {
-            if (!link.connections().connected(i)) break;
-            const ConnectionKey key = entry.key(k);
-            const fs::path folder = ModuleFilePath(mirror, key);
-            std::error_code ec;
-            fs::create_directories(folder, ec);
-            if (settings.clearUnitFolders) ClearUnitFolder(folder);
-
-            std::vector<Byte> listing(kFileListingSize);
-            const int listed = std::max(0, List_Files(link, key, listing));
-            const std::string name = Module_Name(record, key, false);
-            op.progressText(formatText(std::string(kRetrieveLatestFormat).c_str(), name.c_str()));
-
-            // Every failed read counts, whatever its cause: a read that brings nothing (the file
-            // is missing, the module went silent) raises no retry counter of the file transfer.
-            int retries = 0;
-            int failed = 0;
-            for (;;) {
-                const int r = transfer.Read_Verified_File(kLatestLayoutFileName, kLastLayoutFileName, key, retries,
-                                                          blank.span(), name, mirror, op);
-                if (r != 0 && r != kVerifiedReadChecksumError) break;
-                if (++failed > settings.maxFailedAttempts) {
-                    op.message(kControlFalseText, "", MessageIcon::Error);
-                    report.outcome = RetrieveOutcome::ControlFalse;
-                    report.failedUnits.push_back(name);
-                    return report;
-                }
-            }
-            ++report.unitsRetrieved;
-
-            int once = 0;
-            transfer.Read_Verified_File(kBeforeFullFileName, kBeforeFullFileName, key, once, blank.span(), name,
-                                        mirror, op);
-            if (!settings.presets) continue;
-            for (const ModuleFileEntry& listed_entry :
-                 ParseFileListing(ConstBytes(listing).first(static_cast<std::size_t>(listed)))) {
-                const std::string& file = listed_entry.name;
-                if (!IsPresetFileName(file)) continue;
-                op.progressText(formatText(std::string(kRetrievePresetFormat).c_str(), name.c_str(), file.c_str()));
-                int tries = 0;
-                const int r =
-                    transfer.Read_Verified_File(file, file, key, tries, blank.span(), name, mirror, op);
-                if (r != 0 && r != kVerifiedReadChecksumError) ++report.presetFilesRead;
-            }
-        }
-    }
-    return report;
-}
-
-int BuildModuleTableFromList(Program& program) {
-    program.displays.clear();
-    program.modules.clear();
-    const MirrorLocation mirror = program.mirror();
-    const bool offline = program.settings.offlineMode();
-    for (int i = 0; i < program.addresses.count(); ++i) {
-        const ModuleAddressEntry& entry = program.addresses[i];
-        for (int k = 0; k < entry.keyCount(); ++k) {
-            auto module = NewModuleRecord(entry.key(k));
-            if (offline || !program.link.connections().connected(module->key.slot()))
-                module->key.bytes[ConnectionKey::kFirmwareWidth] = kKeyFirmwareWide;
-            const fs::path folder = ModuleFilePath(mirror, module->key);
-            std::error_code ec;
-            fs::create_directories(folder, ec);
-            if (auto image = LoadLocalLayoutImage(folder / kLastLayoutFileName)) module->image.bytes = *image;
-            if (!program.modules.add(std::move(module))) return program.modules.count();
-        }
-    }
-    return program.modules.count();
 }
 
 // --- ModuleSearch -------------------------------------------------------------------------------
@@ -295,9 +158,9 @@ void ModuleSearch::refreshTreeLocked() {
         if (entry.keyCount() > 0) {
             const ModuleInventory record = InventoryFromEntry(entry.bytes());
             const std::string name = Module_Name(record, entry.key(0), true);
-            tree_.push_back({1, formatText("%d: %s - %s", i + 1, address.c_str(), name.c_str()), i});
+            tree_.push_back({1, FormatText(kEntryLineFormat, i + 1, address.c_str(), name.c_str()), i});
         } else {
-            tree_.push_back({1, formatText("%d: %s - Not Connected", i + 1, address.c_str()), i});
+            tree_.push_back({1, FormatText(kEntryNotConnectedFormat, i + 1, address.c_str()), i});
         }
     }
 }
@@ -356,11 +219,28 @@ void ModuleSearch::closeSearchSlots() {
     for (int slot = 0; slot < kSearchSlotsClosed; ++slot) program_.link.closeSlot(slot);
 }
 
+void ModuleSearch::trackOfflineFoldersLocked() {
+    if (offlineFoldersTracked_) return;
+    offlineFoldersTracked_ = true;
+    offlineFolderOrigins_.clear();
+    offlineSlotsBefore_ = program_.addresses.count();
+    for (int i = 0; i < offlineSlotsBefore_; ++i) offlineFolderOrigins_.push_back(i);
+}
+
+void ModuleSearch::arrangeOfflineFoldersLocked() {
+    if (!offlineFoldersTracked_) return;
+    const fs::path root = program_.workingFolder / kMirrorFolder / kOfflineFolder;
+    if (!ArrangeUnitFolders(root, offlineFolderOrigins_, offlineSlotsBefore_))
+        program_.link.logf("Offline mirror: some unit folders could not be moved after the list changed");
+    offlineFoldersTracked_ = false;
+}
+
 void ModuleSearch::loadOfflineList() {
     ModuleSystemListRead read =
         ReadModuleSystemListFile(program_.workingFolder / kModuleSystemListFileName, op_);
     std::lock_guard lock(mutex_);
     program_.addresses = std::move(read.list);
+    offlineFoldersTracked_ = false;
     selected_ = -1;
     recomputeTotalLocked();
     refreshTreeLocked();
@@ -377,6 +257,7 @@ void ModuleSearch::open() {
         selected_ = -1;
         listChanged_ = false;
         okBlocked_ = false;
+        offlineFoldersTracked_ = false;
         tree_.clear();
         recomputeTotalLocked();
         refreshTreeLocked();
@@ -448,8 +329,8 @@ void ModuleSearch::connectEntry(int index, std::stop_token stop) {
         std::lock_guard lock(mutex_);
         address = program_.addresses[index].address();
     }
-    const std::string entryText = formatText(std::string(kConnectEntryFormat).c_str(), index + 1, address.c_str());
-    setStatus(formatText(std::string(kTryConnectFormat).c_str(), entryText.c_str()));
+    const std::string entryText = FormatText(kConnectEntryFormat, index + 1, address.c_str());
+    setStatus(FormatText(kTryConnectFormat, entryText.c_str()));
 
     ModuleInventory record;
     record.address = address;
@@ -661,6 +542,9 @@ bool ModuleSearch::insertModule(const OfflineModuleSpec& moduleSpec) {
         }
         ModuleAddressEntry entry = ModuleAddressEntry::forAddress(*dotted);
         CopyInventoryToEntry(record, entry.bytes());
+        // The new entry starts without files, whatever its slot's folders still hold.
+        trackOfflineFoldersLocked();
+        offlineFolderOrigins_.push_back(-1);
         appendEntryLocked(entry);
     }
     notify(false, true, true);
@@ -698,10 +582,10 @@ bool ModuleSearch::changeSelectedAddress(
 
     bool sent = false;
     if (whole && op_.question(kConfirmIpChangeQuestion, kConfirmIpChangeCaption, QuestionButtons::YesNo)) {
-        in_addr a{};
-        inet_pton(AF_INET, dotted->c_str(), &a);
-        const auto* b = reinterpret_cast<const Byte*>(&a.s_addr);  // network order: most significant first
-        std::copy(b, b + 4, file.begin() + static_cast<long>(system_file::kUnitAddress));
+        // Stored most significant byte first, as the address is written.
+        const Ipv4Address address = *ParseIpv4Address(*dotted);
+        std::copy(address.octets.begin(), address.octets.end(),
+                  file.begin() + static_cast<long>(system_file::kUnitAddress));
         const Bytes image = Bytes(file).first(static_cast<std::size_t>(received));
         StoreSystemFileChecksum(image, image.size());
         if (!WriteSystemFile(link, key, image, true).accepted()) {
@@ -739,8 +623,13 @@ bool ModuleSearch::removeSelected() {
         if (busyLocked() || selected_ < 0 || selected_ >= program_.addresses.count()) return false;
         const int removed = selected_;
         const int oldCount = program_.addresses.count();
+        if (program_.settings.offlineMode()) trackOfflineFoldersLocked();
+        // The entries after it move up; their keys take their new slots.
         program_.addresses.remove(removed);
-        if (!program_.settings.offlineMode()) {
+        if (program_.settings.offlineMode()) {
+            // Their files follow them when the list is saved.
+            offlineFolderOrigins_.erase(offlineFolderOrigins_.begin() + removed);
+        } else {
             // Entry i is connected through slot i: the removed entry's connection and those of
             // the entries that moved up no longer match their entries. They are closed, and the
             // moved entries show as not connected until the next Connect.
@@ -791,6 +680,11 @@ bool ModuleSearch::setOfflineMode(bool offline) {
         if (op_.question(kCopyToOnlineQuestion, kCopyToOnlineCaption, QuestionButtons::YesNo))
             CopyMirrorFolders(mirrorRoot / kOfflineFolder, mirrorRoot / kOnlineFolder);
         program_.settings.setOfflineMode(false);
+        {
+            // The offline folders stay as the saved offline list has them.
+            std::lock_guard lock(mutex_);
+            offlineFoldersTracked_ = false;
+        }
     }
     program_.settings.save(program_.settingsFile());
     {
@@ -826,6 +720,10 @@ SearchClose ModuleSearch::ok() {
             return SearchClose::EndProgram;
     }
 
+    if (offline) {
+        std::lock_guard lock(mutex_);
+        arrangeOfflineFoldersLocked();
+    }
     BuildModuleTableFromList(program_);
     if (!SaveModuleAddressFiles(program_.workingFolder, program_.addresses, op_)) return SearchClose::EndProgram;
     settings.save(program_.settingsFile());
@@ -837,8 +735,13 @@ SearchClose ModuleSearch::quit() {
     waitForSequence();
     stopDiscovery();
     closeSearchSlots();
-    if (listChanged() && op_.question(kSaveAddressQuestion, kSaveAddressCaption, QuestionButtons::OkCancel))
+    if (listChanged() && op_.question(kSaveAddressQuestion, kSaveAddressCaption, QuestionButtons::OkCancel)) {
+        if (program_.settings.offlineMode()) {
+            std::lock_guard lock(mutex_);
+            arrangeOfflineFoldersLocked();
+        }
         SaveModuleAddressFiles(program_.workingFolder, program_.addresses, op_);
+    }
     program_.link.debugLog().close();
     return SearchClose::CloseCancel;
 }

@@ -34,20 +34,22 @@
 #include "link/discovery.h"
 #include "link/inventory.h"
 #include "link/ping.h"
+#include "shell/layout_retrieval.h"
+#include "shell/module_table.h"
 #include "shell/program.h"
 
 namespace tessaly {
 
 // --- Texts, captions and file names, as the operator and the mirror know them ---------------
 inline constexpr std::string_view kSearchDialogCaption = "Initialization";
-inline constexpr std::string_view kTryConnectFormat = "Try Connect to %s";     // with the entry text
-inline constexpr std::string_view kConnectEntryFormat = "%d: IP: %s (2009)";   // position from 1, address
+inline constexpr const char* kTryConnectFormat = "Try Connect to %s";     // with the entry text
+inline constexpr const char* kConnectEntryFormat = "%d: IP: %s (2009)";   // position from 1, address
 inline constexpr std::string_view kSearchDoneText = "Done.";
 inline constexpr std::string_view kConnectButtonText = "Connect";
 inline constexpr std::string_view kStopButtonText = "STOP";
 // Tree lines of the entries (position from 1, address, module name of the first key).
-inline constexpr std::string_view kEntryLineFormat = "%d: %s - %s";
-inline constexpr std::string_view kEntryNotConnectedFormat = "%d: %s - Not Connected";
+inline constexpr const char* kEntryLineFormat = "%d: %s - %s";
+inline constexpr const char* kEntryNotConnectedFormat = "%d: %s - Not Connected";
 // The address the "Add IP Address..." dialog starts with: only a text in a field, never contacted.
 inline constexpr std::string_view kAddAddressDialogDefault = "192.168.1.151";
 
@@ -63,10 +65,6 @@ inline constexpr std::string_view kConfirmIpChangeCaption = "Warnning!";
 
 inline constexpr std::string_view kRetrieveOsdQuestion = "Warnning process retrieve OSD very long time , Continue?";
 inline constexpr std::string_view kRetrieveOsdCaption = "Warnning";
-inline constexpr std::string_view kRetrieveLatestFormat = "%s Retrieve LATEST Preset ...";  // module name
-inline constexpr std::string_view kRetrievePresetFormat = "%s Retrieve %s Preset ...";     // module name, file
-inline constexpr std::string_view kControlFalseText = "Control false ! Quit Program ...";
-
 inline constexpr std::string_view kSaveAddressQuestion = " Save IP Address to \n\n  \"QX_MvIP_ADDRESS.ini\"  ?";
 inline constexpr std::string_view kSaveAddressCaption = "SAVE";
 
@@ -76,8 +74,6 @@ inline constexpr std::string_view kSaveAddressCaption = "SAVE";
 inline constexpr int kSearchStopRequest = 0xFF;
 // The slots the search closes when it starts a sequence, switches to offline or quits.
 inline constexpr int kSearchSlotsClosed = 20;
-// A latest layout that failed this many times in a row (and once more) ends the program.
-inline constexpr int kRetrieveLatestAttempts = 10;
 
 // --- What the view shows --------------------------------------------------------------------
 
@@ -172,53 +168,6 @@ struct OfflineModuleSpec {
     std::string modelText;    // the module name field, may be empty
 };
 
-// --- The retrieval of the OK sequence, usable without the dialog ----------------------------
-
-struct RetrieveSettings {
-    bool presets = false;  // also every ".all" / ".pt*" file of each unit's file list
-    // Delete the files of each retrieved unit's mirror folder first (the OK sequence does; a
-    // backup run does not).
-    bool clearUnitFolders = true;
-    int maxFailedAttempts = kRetrieveLatestAttempts;
-};
-
-enum class RetrieveOutcome {
-    Done,
-    ControlFalse,  // a latest layout failed more than maxFailedAttempts times: the program ends
-};
-
-struct RetrieveReport {
-    RetrieveOutcome outcome = RetrieveOutcome::Done;
-    int unitsRetrieved = 0;     // units whose latest layout reached the mirror
-    int presetFilesRead = 0;    // preset files that reached the mirror
-    std::vector<std::string> failedUnits;  // module names of the unit that ended the run
-};
-
-// OK step 4 for every entry whose slot is up and each of its units, in list order: create the
-// unit's mirror folder (clearing its files except "OSD_DataBase.sys" and "z_ModuleINFO_IO.dat"
-// when asked), read its file list, show "%s Retrieve LATEST Preset ...", read "_L_A_T_E_S_T_"
-// into "LAST_LAYOUT.pt" (verified; repeated while it fails, every failure counted whatever the
-// cause, and more than maxFailedAttempts failures show "Control false ! Quit Program ..." and
-// end the run), then "B_E_F_O_R_E_F_U_L_L.tmp" once and, with presets, each ".all" / ".pt*"
-// file of the list once ("%s Retrieve %s Preset ..."). The progress window gets the total
-// units as its number of steps. Runs on the calling thread (module exchanges).
-RetrieveReport RetrieveLatestLayouts(Program& program, Operator& op, const RetrieveSettings& settings);
-
-// OK steps 5 and 6: the module table, one record per unit of every entry in list order with
-// the unit's key (byte 13 = 16 offline or when the entry's slot is down), each unit's mirror
-// folder created, and each record's layout image taken from the unit's local "LAST_LAYOUT.pt"
-// when it holds a whole record (so the display chaining, header byte 2, and the output block
-// are there when the displays are formed). Returns the number of records.
-int BuildModuleTableFromList(Program& program);
-
-// ".all", or an extension that begins with ".pt" (".pt", ".pt1", ...).
-bool IsPresetFileName(std::string_view name);
-
-// Copies every file (not sub-folders) of every "SM_*" folder of `from` into the same folder
-// below `to`, replacing files that exist. Returns the files copied; a file that cannot be
-// copied is skipped.
-int CopyMirrorFolders(const std::filesystem::path& from, const std::filesystem::path& to);
-
 // --- The dialog's logic -----------------------------------------------------------------------
 
 class ModuleSearch {
@@ -274,7 +223,10 @@ public:
     // state (0x15), reboots the module and disables OK. The entry takes the new address unless
     // the write was refused. False when nothing was changed.
     bool changeSelectedAddress(const std::function<std::optional<std::string>(const std::string&)>& edit);
-    // "Remove IP" on the selected entry.
+    // "Remove IP" on the selected entry. The entries after it move up and take the slots of
+    // their new places (online they are connected again through them). Offline, their mirror
+    // folders follow them when the list is saved (OK, or Quit with the list saved): until then
+    // no file moves, so a list that is not saved still matches its folders.
     bool removeSelected();
 
     // The mode radio buttons, with their questions and the mirror copy. Returns the mode the
@@ -313,6 +265,11 @@ private:
     bool busyLocked() const;
     MirrorLocation searchMirror() const;
     bool ping(std::string_view address);
+    // Offline: moves the mirror folders after the entries they belong to (see
+    // offlineFolderOrigins_). Called where the list is saved.
+    void arrangeOfflineFoldersLocked();
+    // Starts following the offline folders (see offlineFolderOrigins_) before the first edit.
+    void trackOfflineFoldersLocked();
 
     Program& program_;
     Operator& op_;
@@ -332,6 +289,12 @@ private:
 
     bool discoveryRunning_ = false;
     bool okBlocked_ = false;  // a module was rebooted after an address change
+    // Offline, once an entry was inserted or removed: for entry i, the slot whose folders in the
+    // offline mirror hold its files as the list was read (-1: inserted since), and the entries
+    // the list had then.
+    bool offlineFoldersTracked_ = false;
+    std::vector<int> offlineFolderOrigins_;
+    int offlineSlotsBefore_ = 0;
 
     // The entry being connected (0..49) while the sequence runs; kSearchStopRequest to stop.
     std::atomic<int> stopFlag_{0};

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,12 @@ struct Program {
     // its undo history).
     ModuleTable modules;
     DisplayTable displays;
+
+    // Saves display `displayIndex` (from 0)'s layout as "LAST_LAYOUT.pt" in the mirror folders of
+    // its modules. The close sequence calls it for every display before the system files are
+    // saved, and "Save configurations to flash" after each display's units stored their states.
+    // The layout write-out provides it; while it is empty no last layout is saved.
+    std::function<void(int displayIndex)> saveLastLayout;
 
     bool defaultMode = false;    // special mode chosen at this start-up only
     bool frameClosing = false;   // the close sequence has begun

@@ -40,29 +40,6 @@ constexpr OfflineModel kModels[] = {
 
 }  // namespace
 
-std::string Ipv4Address::text() const {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
-    return buffer;
-}
-
-std::optional<Ipv4Address> ParseIpv4Address(std::string_view text) {
-    text = Trim(text);
-    Ipv4Address address;
-    for (std::size_t part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (text.empty() || text.front() != '.') return std::nullopt;
-            text.remove_prefix(1);
-        }
-        const auto number = LeadingNumber(text, 3);
-        if (!number || number->first > 255) return std::nullopt;
-        address.octets[part] = static_cast<Byte>(number->first);
-        text.remove_prefix(number->second);
-    }
-    if (!text.empty()) return std::nullopt;
-    return address;
-}
-
 std::optional<std::uint16_t> ParsePort(std::string_view text) {
     text = Trim(text);
     const auto number = LeadingNumber(text, 5);

@@ -12,21 +12,10 @@
 #include <string_view>
 
 #include "common/bytes.h"
+#include "common/ipv4.h"
 #include "shell/module_search.h"
 
 namespace tessaly {
-
-struct Ipv4Address {
-    std::array<Byte, 4> octets{};
-    // "%d.%d.%d.%d"
-    std::string text() const;
-    friend bool operator==(const Ipv4Address&, const Ipv4Address&) = default;
-};
-
-// Four decimal parts of 1 to 3 digits, each 0 to 255, separated by single dots; spaces around
-// the whole text are allowed, nothing else. Leading zeros are decimal ("010" is 10), so the
-// address an operator sees in the field is the one used.
-std::optional<Ipv4Address> ParseIpv4Address(std::string_view text);
 
 // A TCP port, 1 to 65535, decimal; spaces around it are allowed.
 std::optional<std::uint16_t> ParsePort(std::string_view text);

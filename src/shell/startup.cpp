@@ -174,7 +174,14 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
     for (int d = 0; d < program.displays.count(); ++d) {
         DisplayLayout& display = program.displays.at(d);
         op.progressText(format(kInitDisplayDataFormat, d + 1));
-        BuildDisplayItems(display);
+        const int dropped = BuildDisplayItems(display);
+        if (dropped > 0) {
+            // Once per display: the objects past the display's capacity are not on the canvas.
+            const std::string text = format(kItemsDroppedFormat, d + 1, dropped, DisplayLayout::kMaxItems);
+            program.link.logf("%s", text.c_str());
+            op.message(text, kProgramCaption, MessageIcon::Warning);
+            result.displaysWithDroppedItems.push_back(d);
+        }
         program.displays.setCurrentIndex(d);
         // Still to come with the layout write-out: the canvas's default "4 x 4" layout, the
         // display's "LAST_LAYOUT.pt" (retrieve option exactly 1 or default mode off), the full
@@ -183,6 +190,9 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
         for (ModuleRecord* m : display.modules()) (void)program.link.Send_ModuleSystemInit(m->key, 0);
         NumberWindows(display);
     }
+    // A module that belongs to no display (past the 20 modules of a chain, or with the display
+    // table full) got 1 in the module system pass too: it leaves init mode like the others.
+    for (const int k : result.unattachedModules) (void)program.link.Send_ModuleSystemInit(modules.at(k).key, 0);
 
     op.progressShowStop(false);
     program.link.buffer().abortRequested.store(false, std::memory_order_release);

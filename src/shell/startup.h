@@ -50,6 +50,10 @@ inline constexpr const char* kInitDisplayDataFormat = "Init Display DATA (%d)";
 // The frame title after start-up: output number of display 1 (the unit number + 1 of its last
 // module), its width and height in module pixels. The trailing space belongs to the title.
 inline constexpr const char* kStartupTitleFormat = "QX Tessaly - (Display: 1) (Output: %d) ( %d x %d ) ";
+// A display whose modules hold more objects than its canvas items can take (display number from
+// 1, objects without an item, the capacity): shown once per display and sent to the debug log.
+inline constexpr const char* kItemsDroppedFormat =
+    "Display %d: %d objects are not shown, a display holds at most %d objects.";
 inline constexpr std::string_view kInitDoneLogText = "==============    Init Done.   ===================";
 inline constexpr std::string_view kDoneText = "Done.";
 // The preview window the frame creates at the end of start-up, in screen pixels.
@@ -81,6 +85,8 @@ struct ModuleStartupResult {
     int displayCount = 0;
     // Module table indices of modules that belong to no display (a chain past 20 modules).
     std::vector<int> unattachedModules;
+    // Displays (from 0) whose modules hold more objects than the display's items can take.
+    std::vector<int> displaysWithDroppedItems;
     // Module table indices whose layout image had no output timing record (a unit never
     // written, with no last layout in the mirror): their format was set from the connection key
     // (or the format of a new module record) so that their display has a size.
@@ -102,8 +108,10 @@ struct ModuleStartupResult {
 //  - the PC configuration read from the modules when the retrieve option is exactly 1;
 //  - per module "Init Module Object (%d)" and "Create Control Display (%d)": the displays are
 //    formed from the chain flags, each sized by its first module's output timing record;
-//  - per display "Init Display DATA (%d)": its items, command 0xFC with 0 to each of its modules,
-//    its windows numbered across its modules;
+//  - per display "Init Display DATA (%d)": its items (objects past the display's capacity are
+//    reported once per display, kItemsDroppedFormat), command 0xFC with 0 to each of its
+//    modules, its windows numbered across its modules; then 0xFC with 0 to every module that
+//    belongs to no display, so that every module that got 1 leaves init mode;
 //  - the STOP button hidden and its request cleared, the progress window hidden, display 1 current;
 //  - the title, GUI size and preview request handed to options.displaysReady;
 //  - "==============    Init Done.   ===================" to the debug viewer when one listens;

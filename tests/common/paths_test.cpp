@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/paths.h"
 #include "support/temp_dir.h"
@@ -33,17 +40,101 @@ TEST(ModuleFilePath, BuildsMirrorPathsFromSlotUnitAndMode) {
     }
 }
 
-TEST(WriteFileAtomically, ReplacesWholeFileAndFailsWithoutTouchingTheOld) {
-    testing::TempDir dir;
-    auto target = dir.path() / "QX_GUI.set";
-    const char first[] = "first version";
-    const char second[] = "2nd";
-    ASSERT_TRUE(WriteFileAtomically(target, first, sizeof first));
-    ASSERT_TRUE(WriteFileAtomically(target, second, sizeof second));
-    EXPECT_EQ(std::filesystem::file_size(target), sizeof second);
-    EXPECT_FALSE(std::filesystem::exists(target.string() + ".tmp~"));
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
-    EXPECT_FALSE(WriteFileAtomically(dir.path() / "missing" / "x", first, sizeof first));
+// Every name in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What stands in the folder before the write, and what the write must leave there.
+struct AtomicWriteCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& folder)> prepare;
+    bool succeeds;
+    std::vector<std::string> namesAfter;
+    std::string targetAfter;  // contents of "QX_GUI.set" afterwards; ignored when it is a folder
+};
+
+TEST(WriteFileAtomically, LeavesTheWholeNewFileOrWhateverStoodThere) {
+    const std::string fresh = "new settings record";
+    const AtomicWriteCase cases[] = {
+        {"no old file", [](const auto&) {}, true, {"QX_GUI.set"}, fresh},
+        {"an older, longer file is replaced whole",
+         [](const auto& folder) { std::ofstream(folder / "QX_GUI.set") << "the old settings record, longer"; },
+         true,
+         {"QX_GUI.set"},
+         fresh},
+        // A crash left a temporary behind under the name an earlier write used, as a folder the
+        // writer cannot open: the write goes ahead under a name of its own and leaves it alone.
+        {"a leftover temporary is not in the way",
+         [](const auto& folder) {
+             std::filesystem::create_directory(folder / "QX_GUI.set.tmp~");
+             std::ofstream(folder / "QX_GUI.set") << "old";
+         },
+         true,
+         {"QX_GUI.set", "QX_GUI.set.tmp~"},
+         fresh},
+        // The new file cannot take the target's place (a folder with a file in it stands there):
+        // the write fails, the old content stays as it was and no temporary remains.
+        {"a target that cannot be replaced",
+         [](const auto& folder) {
+             std::filesystem::create_directory(folder / "QX_GUI.set");
+             std::ofstream(folder / "QX_GUI.set" / "inside") << "kept";
+         },
+         false,
+         {"QX_GUI.set"},
+         ""},
+    };
+    for (const AtomicWriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        c.prepare(dir.path());
+        const auto target = dir.path() / "QX_GUI.set";
+        EXPECT_EQ(WriteFileAtomically(target, fresh.data(), fresh.size()), c.succeeds);
+        EXPECT_EQ(Names(dir.path()), c.namesAfter);
+        if (std::filesystem::is_directory(target)) {
+            EXPECT_EQ(ReadAll(target / "inside"), "kept");
+        } else {
+            EXPECT_EQ(ReadAll(target), c.targetAfter);
+        }
+    }
+}
+
+TEST(WriteFileAtomically, FailsInAMissingFolderWithoutCreatingIt) {
+    testing::TempDir dir;
+    const char bytes[] = "x";
+    EXPECT_FALSE(WriteFileAtomically(dir.path() / "missing" / "x", bytes, sizeof bytes));
+    EXPECT_TRUE(Names(dir.path()).empty());
+}
+
+// Two writers of one file at the same time (two threads of one program) each write through a
+// temporary of their own: both succeed, and the file is one of the two versions, whole.
+TEST(WriteFileAtomically, ConcurrentWritersOfOneFileEachLeaveAWholeVersion) {
+    testing::TempDir dir;
+    const auto target = dir.path() / "IP_Module_System.set";
+    const std::string a(64 * 1024, 'a');
+    const std::string b(32 * 1024, 'b');
+    constexpr int kRounds = 50;
+    std::atomic<int> failures{0};
+    auto writer = [&](const std::string& version) {
+        for (int i = 0; i < kRounds; ++i)
+            if (!WriteFileAtomically(target, version.data(), version.size())) ++failures;
+    };
+    std::thread first(writer, std::cref(a));
+    std::thread second(writer, std::cref(b));
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    const std::string last = ReadAll(target);
+    EXPECT_TRUE(last == a || last == b);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"IP_Module_System.set"});
 }
 
 }  // namespace

@@ -220,6 +220,7 @@ TEST_F(EditOperationsTest, GroupMoveKeepsTheArrangementInsideTheDisplay) {
 
 TEST_F(EditOperationsTest, ResizeMovesOnlyTheEdgesThatDiffer) {
     const ItemId id = window(0).id;  // 101, 51, 434, 252
+    window(0).sizeLimitExempt = true;  // the 1280 × 720 cap has its own table (NormalizeItemTest)
     struct Case {
         std::string name;
         Rect request;
@@ -229,7 +230,9 @@ TEST_F(EditOperationsTest, ResizeMovesOnlyTheEdgesThatDiffer) {
         {"right edge", {101, 51, 600, 252}, {101, 51, 600, 252}},
         {"right edge past the display", {101, 51, 2500, 252}, {101, 51, 1920, 252}},
         {"left edge past the display", {-70, 51, 434, 252}, {0, 51, 434, 252}},
-        {"top edge past the bottom one", {101, 400, 434, 252}, {101, 252, 434, 252}},
+        {"top edge past the bottom one: stops the minimum window height above it",
+         {101, 400, 434, 252},
+         {101, 252 - 64, 434, 252}},
         {"bottom edge to the display's edge", {101, 51, 434, 1080}, {101, 51, 434, 1080}},
         {"one rectangle of the same size: a move", {1700, 51, 2033, 252}, {1587, 51, 1920, 252}},
     };

@@ -82,6 +82,11 @@ TEST_F(FlashSaveTest, ProgressIsFollowedToTheEndAndEveryUnitStoresItsLatestState
         EXPECT_EQ(units.size(), 2u);
         hookCalls.emplace_back(display, op.progressTexts.size());
     };
+    std::vector<std::pair<int, std::size_t>> storedCalls;  // display, texts shown by then
+    input.displayStored = [&](int display, std::span<const ConnectionKey> units) {
+        EXPECT_EQ(units.size(), 2u);
+        storedCalls.emplace_back(display, op.progressTexts.size());
+    };
     serve();
     const FlashSaveReport report = FlashSave(link, op, input);
     finish();
@@ -103,6 +108,8 @@ TEST_F(FlashSaveTest, ProgressIsFollowedToTheEndAndEveryUnitStoresItsLatestState
                                 }));
     // The hook stores the display's latest layout after its text, before its units store.
     EXPECT_EQ(hookCalls, (std::vector<std::pair<int, std::size_t>>{{1, 9}}));
+    // The display-stored hook runs once its units have stored, after their texts.
+    EXPECT_EQ(storedCalls, (std::vector<std::pair<int, std::size_t>>{{1, 11}}));
     // Starts for both units first, then the progress reads, then the stores: unit 0, its
     // controller (the first unit of the connection), unit 1.
     EXPECT_EQ(requests(), (std::vector<std::pair<int, int>>{{0x14, 0}, {0x14, 1}, {0x00, 0}, {0x00, 0}, {0x00, 0},
@@ -144,6 +151,8 @@ TEST_F(FlashSaveTest, TotalOfZeroEndsPollingAtOnce) {
     EXPECT_TRUE(module.framesWith(0x15).empty());  // the module part alone stores no state
 }
 
+// A unit that does not start its flash save is passed over: no text, no poll; the report
+// names it.
 TEST_F(FlashSaveTest, UnitThatRefusesTheStartIsNotPolled) {
     module.answers[{0x14, 0}] = FileStorePeer::Answer::Refuse;
     module.progress[1] = {{10, 0}};
@@ -151,10 +160,79 @@ TEST_F(FlashSaveTest, UnitThatRefusesTheStartIsNotPolled) {
     const FlashSaveReport report = FlashSaveModules(link, op, input.modules);
     finish();
     EXPECT_EQ(report.startRefused, 1);
-    EXPECT_EQ(op.progressTexts, (std::vector<std::string>{"Module 1: Save OSD to Flash...", "Module 2: Save OSD to Flash...",
-                                                          percentText(2, 100)}));
+    EXPECT_EQ(report.refusedModules, (std::vector<FlashSaveRefusal>{{1, static_cast<std::int8_t>(0x83)}}));
+    EXPECT_EQ(op.progressTexts, (std::vector<std::string>{"Module 2: Save OSD to Flash...", percentText(2, 100)}));
     for (const ByteVec& f : module.framesWith(0x00)) EXPECT_EQ(FileStorePeer::device(f), 1);
 }
+
+// The operator's closing text names every module that did not save, refused or timed out.
+TEST_F(FlashSaveTest, DoneTextNamesTheModulesThatDidNotSave) {
+    module.answers[{0x14, 0}] = FileStorePeer::Answer::Refuse;
+    module.progress[1] = {{200, 150}};
+    serve();
+    const FlashSaveReport report = FlashSaveModules(link, op, input.modules);
+    finish();
+    EXPECT_EQ(report.timedOutModules, std::vector<int>{2});
+    EXPECT_EQ(FlashSaveDoneText(report),
+              "Done.\nModule 1: Save to Flash refused (status 0x83)\nModule 2: Save to Flash Time Out !");
+}
+
+TEST(FlashSaveDoneText, IsDoneAloneOnlyWhenEveryModuleSaved) {
+    EXPECT_EQ(FlashSaveDoneText(FlashSaveReport{}), "Done.");
+    FlashSaveReport report;
+    report.timedOutModules = {2, 7};
+    report.refusedModules = {{5, 0}, {9, 2}};
+    EXPECT_EQ(FlashSaveDoneText(report),
+              "Done.\nModule 2: Save to Flash Time Out !\nModule 5: Save to Flash no answer\n"
+              "Module 7: Save to Flash Time Out !\nModule 9: Save to Flash refused (status 0x02)");
+}
+
+// Each connection's controller stores once, right after the connection's first unit: the unit
+// whose key carries the first-of-connection mark, which need not be unit 0 (units sit at the
+// positions their module gives them, and the first key names the highest).
+struct ControllerStoreCase {
+    const char* name;
+    std::vector<ConnectionKey> units;  // one display, module table order
+    std::vector<std::pair<int, int>> stores;  // (code, device) of the 0x15 requests
+    friend void PrintTo(const ControllerStoreCase& c, std::ostream* os) { *os << c.name; }
+};
+
+ConnectionKey inventoryKey(int unit, bool first) {
+    ConnectionKey k = ConnectionKey::forUnit(0, unit);
+    k.bytes[ConnectionKey::kFirstOfConnection] = first ? 1 : 0;
+    return k;
+}
+
+class ControllerStore : public FlashSaveTest, public ::testing::WithParamInterface<ControllerStoreCase> {};
+
+TEST_P(ControllerStore, FollowsTheFirstUnitOfTheConnection) {
+    const ControllerStoreCase& c = GetParam();
+    input.modules.clear();
+    for (std::size_t i = 0; i < c.units.size(); ++i) input.modules.push_back({c.units[i], static_cast<int>(i) + 1});
+    input.displays = {c.units};
+    serve();
+    const FlashSaveReport report = StoreLatestStates(link, op, input);
+    finish();
+    EXPECT_TRUE(report.ok());
+    std::vector<std::pair<int, int>> stores;
+    for (const auto& r : requests())
+        if (r.first == 0x15) stores.push_back(r);
+    EXPECT_EQ(stores, c.stores);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlashSave, ControllerStore,
+    ::testing::Values(
+        ControllerStoreCase{"units_at_positions_2_and_0",
+                            {inventoryKey(2, true), inventoryKey(0, false)},
+                            {{0x15, 2}, {0x15, 0xF1}, {0x15, 0}}},
+        ControllerStoreCase{"position_0_empty",
+                            {inventoryKey(2, true), inventoryKey(1, false)},
+                            {{0x15, 2}, {0x15, 0xF1}, {0x15, 1}}},
+        ControllerStoreCase{"keys_without_the_mark",
+                            {ConnectionKey::forUnit(0, 1), ConnectionKey::forUnit(0, 0)},
+                            {{0x15, 1}, {0x15, 0xF1}, {0x15, 0}}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // A progress block that cannot be read is no progress: a silent unit ends in "Time Out !".
 class FlashSaveSilentProgress : public FlashSaveTest {

@@ -96,6 +96,29 @@ TEST(ModuleAddressList, CapacityOrderAndRemoval) {
     EXPECT_FALSE(list.remove(49));
 }
 
+// Entry k is reached through slot k: the entries that move up when one is removed carry their
+// new slot in their keys, every other byte of the keys unchanged; unused key fields stay empty.
+TEST(ModuleAddressList, RemovalRenumbersTheSlotOfTheKeysThatMoveUp) {
+    ModuleAddressList list;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(list.append(inventoriedEntry("127.0.0." + std::to_string(10 + i), i)));
+    // What an entry that moved from slot `from` to slot `to` must hold.
+    auto moved = [](const std::string& address, int from, int to) {
+        ModuleAddressEntry e = inventoriedEntry(address, from);
+        for (int u = 0; u < 2; ++u) {
+            ConnectionKey k = e.key(u);
+            k.bytes[ConnectionKey::kSlot] = static_cast<Byte>(to);
+            e.setKey(u, k);
+        }
+        return e;
+    };
+    ASSERT_TRUE(list.remove(1));
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list[0], inventoriedEntry("127.0.0.10", 0));
+    EXPECT_EQ(list[1], moved("127.0.0.12", 2, 1));
+    EXPECT_EQ(list[2], moved("127.0.0.13", 3, 2));
+    EXPECT_EQ(list[2].key(2), ConnectionKey{});
+}
+
 // --- "QX_MvIP_ADDRESS.ini" -------------------------------------------------------------------
 
 TEST(AddressIni, LineRules) {

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "settings/system_file.h"
+#include "settings/system_file_transfer.h"
 #include "shell/load_module_data.h"
 #include "shell/module_search.h"
 #include "shell/startup.h"

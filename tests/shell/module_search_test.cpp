@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -100,7 +101,11 @@ public:
         statuses_.push_back(text);
         changed_.notify_all();
     }
-    void treeChanged(const std::vector<SearchTreeLine>&, int) override {}
+    void treeChanged(const std::vector<SearchTreeLine>& lines, int) override {
+        std::lock_guard lock(mutex_);
+        treeSize_ = lines.size();
+        changed_.notify_all();
+    }
     void controlsChanged(const SearchControls&) override {}
     void sequenceFinished() override {
         std::lock_guard lock(mutex_);
@@ -111,6 +116,18 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 10s, [&] {
             return std::find(statuses_.begin(), statuses_.end(), text) != statuses_.end();
+        });
+    }
+    // Until the tree the view was last given has `lines` lines.
+    bool waitForTreeLines(std::size_t lines) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return treeSize_ == lines; });
+    }
+    bool waitForStatusPrefix(const std::string& prefix) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] {
+            return std::any_of(statuses_.begin(), statuses_.end(),
+                               [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
         });
     }
     std::vector<std::string> statuses() const {
@@ -126,6 +143,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> statuses_;
+    std::size_t treeSize_ = 0;
     int finished_ = 0;
 };
 
@@ -553,6 +571,213 @@ TEST_F(ModuleSearchFixture, RemovingAnEntryOnlineClosesTheConnectionsThatNoLonge
     EXPECT_TRUE(program.link.connections().connected(0));
     EXPECT_EQ(search->addresses()[0].key(0).slot(), 0);
     EXPECT_TRUE(search->controls().okEnabled);
+}
+
+// --- Offline list editing ------------------------------------------------------------------------
+
+OfflineModuleSpec offlineModule(const std::string& address, int units) {
+    OfflineModuleSpec spec;
+    spec.address = address;
+    spec.units = units;
+    spec.modelText = "RA-4";
+    return spec;
+}
+
+// "Inset Module..." appends an entry whose units are keyed for its slot: n units, numbered
+// n - 1 down to 0, the first marked as the first of its connection, wide firmware.
+TEST_F(ModuleSearchFixture, OfflineInsertModuleKeysEveryUnitForItsSlot) {
+    program.settings.setOfflineMode(true);
+    auto search = makeSearch();
+    search->open();
+    ASSERT_TRUE(search->insertModule(offlineModule("127.0.0.21", 1)));
+    ASSERT_TRUE(search->insertModule(offlineModule("127.0.0.22", 3)));
+    for (const OfflineModuleSpec& refused :
+         {offlineModule("127.0.0", 1), offlineModule("127.0.0.23", 0), offlineModule("127.0.0.23", 9)})
+        EXPECT_FALSE(search->insertModule(refused)) << refused.address << " " << refused.units;
+
+    const ModuleAddressList list = search->addresses();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list[1].address(), "127.0.0.22");
+    EXPECT_EQ(list[1].unitCount(), 3);
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        const ConnectionKey key = list[1].key(j);
+        EXPECT_EQ(key.linkType(), ConnectionKey::kLinkTcp);
+        EXPECT_EQ(key.slot(), 1);
+        EXPECT_EQ(key.unitCount(), 3);
+        EXPECT_EQ(key.unit(), 2 - j);
+        EXPECT_EQ(key.firstOfConnection(), j == 0);
+        EXPECT_EQ(key.bytes[ConnectionKey::kMarker], 4);
+        EXPECT_EQ(key.bytes[ConnectionKey::kFirmwareWidth], 16);
+    }
+    EXPECT_EQ(search->totalUnits(), 4);
+    EXPECT_TRUE(search->controls().okEnabled);
+    EXPECT_TRUE(search->listChanged());
+
+    ASSERT_EQ(search->ok(), SearchClose::CloseOk);
+    EXPECT_EQ(tableRows(), (std::vector<UnitRow>{{0, 0, 16}, {1, 2, 16}, {1, 1, 16}, {1, 0, 16}}));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "eModuleSave" / "offline" / "SM_02_2"));
+
+    // Online the list takes addresses only.
+    program.settings.setOfflineMode(false);
+    writeAddressFile("");
+    auto online = searchOnline(0);
+    EXPECT_FALSE(online->insertModule(offlineModule("127.0.0.24", 1)));
+}
+
+// Offline, "Remove IP" then "Inset Module": every unit keeps a slot (and a mirror folder) of its
+// own. The entries that moved up take their new slots and their files follow them when the list
+// is saved; the new module starts without files; the removed module's files go with it. A list
+// that is not saved leaves the folders as the saved list has them.
+TEST_F(ModuleSearchFixture, OfflineRemoveThenInsertGivesEveryUnitItsOwnSlotAndFiles) {
+    program.settings.setOfflineMode(true);
+    const fs::path offline = dir.path() / "eModuleSave" / "offline";
+    {
+        auto search = makeSearch();
+        search->open();
+        ASSERT_TRUE(search->insertModule(offlineModule("127.0.0.21", 1)));  // A: SM_01_0
+        ASSERT_TRUE(search->insertModule(offlineModule("127.0.0.22", 2)));  // B: SM_02_1, SM_02_0
+        ASSERT_EQ(search->ok(), SearchClose::CloseOk);
+    }
+    const std::map<std::string, std::string> owners = {{"SM_01_0", "A"}, {"SM_02_1", "B1"}, {"SM_02_0", "B0"}};
+    for (const auto& [folder, owner] : owners) std::ofstream(offline / folder / "owner.txt") << owner;
+    auto ownerOf = [&](const char* folder) -> std::string {
+        const std::vector<Byte> bytes = readFile(offline / folder / "owner.txt");
+        return {bytes.begin(), bytes.end()};
+    };
+    const std::vector<Byte> savedList = readFile(dir.path() / "IP_Module_System.set");
+
+    auto removeAAndInsertC = [&](ModuleSearch& search) {
+        search.open();
+        search.select(0);
+        ASSERT_TRUE(search.removeSelected());
+        ASSERT_TRUE(search.insertModule(offlineModule("127.0.0.23", 1)));  // C
+    };
+
+    // Not saved: nothing moves.
+    {
+        auto search = makeSearch();
+        removeAAndInsertC(*search);
+        op.answers = {false};  // " Save IP Address to ..." Cancel
+        EXPECT_EQ(search->quit(), SearchClose::CloseCancel);
+    }
+    for (const auto& [folder, owner] : owners) EXPECT_EQ(ownerOf(folder.c_str()), owner) << folder;
+    EXPECT_EQ(readFile(dir.path() / "IP_Module_System.set"), savedList);
+
+    // Saved with OK.
+    auto search = makeSearch();
+    removeAAndInsertC(*search);
+    for (const auto& [folder, owner] : owners) EXPECT_EQ(ownerOf(folder.c_str()), owner) << "before OK: " << folder;
+    ASSERT_EQ(search->ok(), SearchClose::CloseOk);
+
+    EXPECT_EQ(tableRows(), (std::vector<UnitRow>{{0, 1, 16}, {0, 0, 16}, {1, 0, 16}}));
+    EXPECT_EQ(ownerOf("SM_01_1"), "B1");
+    EXPECT_EQ(ownerOf("SM_01_0"), "B0");
+    EXPECT_TRUE(fs::is_directory(offline / "SM_02_0"));
+    EXPECT_FALSE(fs::exists(offline / "SM_02_0" / "owner.txt"));
+    EXPECT_FALSE(fs::exists(offline / "SM_02_1"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(offline)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"SM_01_0", "SM_01_1", "SM_02_0"}));
+
+    // The saved list keys each entry for its slot.
+    const ModuleSystemListRead saved = ParseModuleSystemList(readFile(dir.path() / "IP_Module_System.set"));
+    ASSERT_EQ(saved.list.count(), 2);
+    EXPECT_EQ(saved.list[0].address(), "127.0.0.22");
+    EXPECT_EQ(saved.list[0].key(0).slot(), 0);
+    EXPECT_EQ(saved.list[0].key(1).slot(), 0);
+    EXPECT_EQ(saved.list[1].key(0).slot(), 1);
+}
+
+// The mirror after entries moved: entry 0 now holds the module of old slot 2, entry 1 is new.
+// The moved module's folders follow it; the folders of old slots 0 and 1 (a removed entry, and
+// where the new entry stands) go; a folder no entry had or has, and folders that are no unit
+// folders, stay.
+TEST(ArrangeUnitFolders, FoldersFollowTheirEntries) {
+    TempDir dir;
+    const fs::path root = dir.path();
+    const std::map<std::string, std::string> before = {
+        {"SM_01_0", "A"}, {"SM_02_1", "B1"}, {"SM_02_0", "B0"}, {"SM_03_0", "C"},
+        {"SM_07_0", "stranger"}, {"other", "kept"}, {"SM_1_0", "odd name"}};
+    for (const auto& [folder, owner] : before) {
+        fs::create_directories(root / folder);
+        std::ofstream(root / folder / "owner.txt") << owner;
+    }
+    ASSERT_TRUE(ArrangeUnitFolders(root, {2, -1}, 3));
+
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(root)) {
+        const std::vector<Byte> bytes = readFile(e.path() / "owner.txt");
+        after[e.path().filename().string()] = std::string(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(after, (std::map<std::string, std::string>{
+                         {"SM_01_0", "C"}, {"SM_07_0", "stranger"}, {"other", "kept"}, {"SM_1_0", "odd name"}}));
+}
+
+// --- Auto Discovery inside the search ---------------------------------------------------------------
+
+// A UDP port free on 127.0.0.1 now, for the discovery replies.
+std::uint16_t freeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    std::uint16_t port = 0;
+    socklen_t len = sizeof sa;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+        port = ntohs(sa.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// With Auto Discovery the list is emptied and the loopback network (the only one given) is
+// swept; "STOP" takes the modules found into the list and connects them; OK builds the table.
+TEST_F(ModuleSearchFixture, AutoDiscoveryFindsTheModulesOnTheGivenNetworkAndConnectsThem) {
+    const std::uint16_t replyPort = freeUdpPort();
+    ASSERT_NE(replyPort, 0);
+    sim::BrowseOptions browse{0, replyPort, 0x20100301};
+    std::vector<std::string> addresses = {"127.0.0.2", "127.0.0.3"};
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        sim::ModuleOptions options;
+        options.address = addresses[i];
+        options.port = port;
+        options.unitCount = static_cast<int>(i) + 1;
+        modules.push_back(std::make_unique<sim::VirtualModule>(options));
+        modules.back()->setBrowse(browse);
+        modules.back()->start();
+        browse.requestPort = modules.back()->browsePort();  // every module answers on one port
+    }
+    environment.discovery.networks = {*ParseLocalNetwork("127.0.0")};
+    environment.discovery.requestPort = browse.requestPort;
+    environment.discovery.replyPort = replyPort;
+    writeAddressFile("127.0.0.9\r\n");
+    program.settings.setOfflineMode(false);
+    program.settings.setRetrieveOptions(0);
+    program.settings.bytes()[GuiSettings::kAutoDiscovery] = 1;
+
+    auto search = makeSearch();
+    search->open();
+    EXPECT_TRUE(search->discoveryRunning());
+    EXPECT_TRUE(search->controls().connectIsStop);
+    EXPECT_TRUE(search->addresses().empty());  // the listed address is not kept
+    ASSERT_TRUE(observer.waitForStatusPrefix("Wait Receive Module Information (127.0.0.x)"));
+    ASSERT_TRUE(observer.waitForTreeLines(2));  // one line per module found
+
+    ASSERT_TRUE(search->pressConnectButton());
+    EXPECT_FALSE(search->discoveryRunning());
+    search->waitForSequence();
+    std::vector<std::string> found = search->addresses().addresses();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, addresses);
+    EXPECT_EQ(search->totalUnits(), 3);
+    EXPECT_TRUE(search->listChanged());
+
+    ASSERT_EQ(search->ok(), SearchClose::CloseOk);
+    EXPECT_EQ(program.modules.count(), 3);
+    for (const auto& module : modules) EXPECT_GE(module->browseRequestsAnswered(), 1u);
+    program.link.connections().closeAll();
 }
 
 TEST(ModuleFileList, PresetsAreTheirExtensions) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layout/layout_model.h"
+#include "link/loopback_peer.h"
 #include "settings/resolutions.h"
 #include "shell/startup.h"
 #include "sim/module_model.h"
@@ -105,6 +106,7 @@ TEST(InitialiseProgramState, AllocatesThePictureBufferAndNotesTheStartTime) {
         }
     } clock;
     Program p;
+    p.debugViewer.port = testing::deadLoopbackPort();  // no viewer of the machine's own is reached
     p.frameClosing = true;
     InitialiseProgramState(p, clock);
     EXPECT_EQ(p.pictureWorkBuffer.size(), 7'372'800u);
@@ -118,7 +120,8 @@ using namespace std::chrono_literals;
 
 // Connection 0 (127.0.0.2, two units) chains both units into display 1, sized by unit 0's
 // 1080p timing; connection 1 (127.0.0.3, one unit) opens display 2, whose image holds no timing
-// record yet and whose key names 1280 x 1024.
+// record yet. Its key is as the module search makes it: it names no format (bytes 9 and 10 are
+// 0), so the display takes the format of a new module record, 1024 x 768.
 struct ModuleStartupFixture : ::testing::Test {
     TempDir dir;
     std::unique_ptr<sim::VirtualModule> first;
@@ -144,8 +147,6 @@ struct ModuleStartupFixture : ::testing::Test {
         addModule(0, 0, 10, /*lastOfDisplay=*/0);
         addModule(0, 1, 10, 1);
         addModule(1, 0, -1, 1);
-        program->modules.at(2).key.bytes[kKeyResolutionCode] = 5;
-        program->modules.at(2).key.bytes[kKeyFrameRate] = 60;
 
         options.loadModuleData = [this](Program&, Operator&, ModuleRecord& m, std::int8_t request, bool,
                                         int secondRequest) {
@@ -230,7 +231,7 @@ TEST_F(ModuleStartupFixture, LoadsEveryModuleFormsTheDisplaysAndEndsWithDone) {
     const DisplayLayout& d2 = program->displays.at(1);
     EXPECT_EQ(d1.moduleCount(), 2);
     EXPECT_EQ(d2.moduleCount(), 1);
-    EXPECT_EQ(d2.resolutionRect, (Rect{0, 0, 1280, 1024}));
+    EXPECT_EQ(d2.resolutionRect, (Rect{0, 0, 1024, 768}));
     EXPECT_EQ(r.formatsFromKey, (std::vector<int>{2}));
     EXPECT_TRUE(program->modules.at(0).firstOfDisplay);
     EXPECT_FALSE(program->modules.at(1).firstOfDisplay);
@@ -324,6 +325,63 @@ TEST_F(ModuleStartupFixture, WithTheRealDataLoadEveryUnitHoldsItsSystemFile) {
         EXPECT_EQ(m.image, m.lastWrittenImage);
     }
     EXPECT_EQ(systemBrackets(*first, 1), (std::vector<int>{1, 0}));
+}
+
+// A module without an output timing record opens a display of the format its key names, or,
+// when the key names none (as every key the module search makes), of a new module record's.
+TEST_F(ModuleStartupFixture, DisplayOfAModuleWithoutTimingTakesItsKeysFormatOrTheDefault) {
+    struct Case {
+        const char* what;
+        Byte code;
+        Byte refresh;
+        Rect display;
+    };
+    const Case cases[] = {
+        {"key names no format", 0, 0, {0, 0, 1024, 768}},
+        {"key names 1280 x 1024 at 60 Hz", 5, 60, {0, 0, 1280, 1024}},
+        {"key names a format that does not exist", 0xEE, 60, {0, 0, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        program->modules.clear();
+        addModule(0, 0, 10, 1);
+        addModule(1, 0, -1, 1);
+        program->modules.at(1).key.bytes[kKeyResolutionCode] = c.code;
+        program->modules.at(1).key.bytes[kKeyFrameRate] = c.refresh;
+        const ModuleStartupResult r = RunModuleStartup(*program, op, options);
+        ASSERT_EQ(r.displayCount, 2);
+        EXPECT_EQ(program->displays.at(1).resolutionRect, c.display);
+        EXPECT_EQ(r.formatsFromKey, (std::vector<int>{1}));
+    }
+}
+
+// One connection chains 21 modules: the 21st belongs to no display. It was put into init mode
+// with the others and leaves it with them; display 1 holds more objects than its 1300 items,
+// and the operator is told so once.
+TEST_F(ModuleStartupFixture, ModulesOutsideEveryDisplayLeaveInitModeAndDroppedObjectsAreReported) {
+    program->modules.clear();
+    for (int unit = 0; unit < 21; ++unit) addModule(0, unit, 10, 0);
+
+    const ModuleStartupResult r = RunModuleStartup(*program, op, options);
+
+    ASSERT_EQ(r.displayCount, 1);
+    EXPECT_EQ(r.unattachedModules, (std::vector<int>{20}));
+    for (const Byte unit : {Byte{0}, Byte{19}, Byte{20}}) EXPECT_EQ(systemBrackets(*first, unit), (std::vector<int>{1, 0})) << int(unit);
+
+    // Objects of one module with four windows: the windows, 4 tally lamps and 5 status tags
+    // each, 16 labels, 2 clocks, 64 meter bars and the logo; the display's first module adds
+    // the temperature readout.
+    const int perModule = 4 + 4 * 4 + 4 * 5 + 16 + 2 + 64 + 1;
+    const int objects = 20 * perModule + 1;
+    const std::string expected = "Display 1: " + std::to_string(objects - 1300) +
+                                 " objects are not shown, a display holds at most 1300 objects.";
+    ASSERT_EQ(op.messages.size(), 2u);
+    EXPECT_EQ(op.messages[0].text, expected);
+    EXPECT_EQ(op.messages[0].caption, "QX Tessaly");
+    EXPECT_EQ(op.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(op.messages[1].text, "Done.");
+    EXPECT_EQ(r.displaysWithDroppedItems, (std::vector<int>{0}));
+    EXPECT_EQ(program->displays.at(0).itemCount(), 1300);
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include <QToolBar>
 #include <QtTest>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <system_error>
 
+#include "link/loopback_peer.h"
 #include "shell/module_search.h"
 #include "shell/startup.h"
 #include "sim/virtual_module.h"
@@ -29,6 +31,7 @@
 #include "ui/canvas/CChildView.h"
 #include "ui/dialogs/D_1SearchModules.h"
 #include "ui/dialogs/D_ModuleOSD_Manager.h"
+#include "ui/dialogs/D_ProcessCtrl_Module.h"
 #include "ui/dialogs/D_Process_Information.h"
 #include "ui/dialogs/D_Quit.h"
 #include "ui/frame/CMainFrame.h"
@@ -70,6 +73,8 @@ struct FrameFixture {
     int searchesRun = 0;
 
     explicit FrameFixture(bool withDefaultFolder = true) {
+        // Start-up looks for a debug viewer; the test's is a loopback port where none listens.
+        program.debugViewer.port = tessaly::testing::deadLoopbackPort();
         if (withDefaultFolder) fs::create_directories(dir.path() / "eModuleSave" / "default");
         frame = std::make_unique<CMainFrame>(program, op, clock);
         frame->setSearchDialogRunner([this](const tessaly::ModuleSearchEnvironment&) {
@@ -148,6 +153,7 @@ struct ModulesFixture {
 
         program = std::make_unique<tessaly::Program>(
             tessaly::LinkOptions{tessaly::testing::loopbackModuleTiming(), first->port()});
+        program->debugViewer.port = tessaly::testing::deadLoopbackPort();
         frame = std::make_unique<CMainFrame>(*program, op, clock);
         op.frame = frame.get();
         tessaly::ModuleSearchEnvironment env;
@@ -204,6 +210,7 @@ class UiTest : public QObject {
     void startupReachesDoneWithDisplayOneInTheTitle();
     void themeElementsWrittenAreSentToEveryUnitOnClose();
     void guiSizeCommandResizesWithoutMoving();
+    void menuCommandsAreTracedToTheDebugViewer();
     void moduleSearchDecidesWhetherStartupGoesOn_data();
     void moduleSearchDecidesWhetherStartupGoesOn();
     void progressWindowReportsToTheFrameAndStopsTheLink();
@@ -243,6 +250,13 @@ void UiTest::frameOpensInPreparedWorkingFolder() {
     QVERIFY(fs::is_directory(f.dir.path() / "eModuleSave" / "a_online"));
     QVERIFY(fs::is_directory(f.dir.path() / "eModuleSave" / "offline"));
     QCOMPARE(f.program.pictureWorkBuffer.size(), tessaly::kPictureWorkBufferSize);
+    // The module process window exists from creation on, modeless and hidden, like the
+    // progress window.
+    tessaly::D_ProcessCtrl_Module* moduleProcess = f.frame->moduleProcessWindow();
+    QVERIFY(moduleProcess != nullptr);
+    QCOMPARE(moduleProcess->parentWidget(), static_cast<QWidget*>(f.frame.get()));
+    QVERIFY(!moduleProcess->isModal());
+    QVERIFY(!moduleProcess->isVisible());
     QCOMPARE(f.program.startTime, FixedClock().now());
     QVERIFY(f.program.monitors.count >= 1);
     QVERIFY(f.program.monitors.largestWidth > 0);
@@ -395,6 +409,40 @@ void UiTest::guiSizeCommandResizesWithoutMoving() {
     f.frame->applyGuiSize(7);
     QCOMPARE(f.frame->size(), QSize(1440, 900));
     QCOMPARE(f.program.settings.guiSize(), 3);
+}
+
+// Every menu command chosen is traced to the debug viewer with the item's text before it runs.
+void UiTest::menuCommandsAreTracedToTheDebugViewer() {
+    tessaly::testing::LoopbackPeer viewer;
+    FrameFixture f;
+    f.program.debugViewer = {"127.0.0.1", viewer.port()};
+    QCOMPARE(f.create(), 0);
+    const auto connection = viewer.accept();
+    QVERIFY(connection != nullptr);
+
+    f.frame->guiSizeMenu()->actions()[1]->trigger();
+    QAction* theme = f.frame->findChild<QAction*>(QStringLiteral("SaveThemeElementsToFlash"));
+    QAction* config = f.frame->findChild<QAction*>(QStringLiteral("SaveConfigurationsToFlash"));
+    QVERIFY(theme != nullptr);
+    QVERIFY(config != nullptr);
+    theme->trigger();
+    config->trigger();
+    // Without modules both saves are done at once.
+    QCOMPARE(f.op.messages.back().text, std::string("Done."));
+    f.program.link.debugLog().close();  // the closing record ends what the viewer reads
+
+    QStringList traced;
+    for (;;) {
+        const tessaly::testing::ByteVec record = connection->read(505);
+        if (record.size() != 505 || record[0] == 0xFF) break;
+        if (record[0] != 0) continue;
+        const auto* text = reinterpret_cast<const char*>(record.data() + 5);
+        const QString line = QString::fromLatin1(text, static_cast<qsizetype>(strnlen(text, 500)));
+        if (line.startsWith(QStringLiteral("  do  System menu:  "))) traced << line;
+    }
+    QCOMPARE(traced, (QStringList{"  do  System menu:  1280 x 720",
+                                  "  do  System menu:  Save theme elements to flash ...",
+                                  "  do  System menu:  Save configurations to flash ..."}));
 }
 
 void UiTest::moduleSearchDecidesWhetherStartupGoesOn_data() {

@@ -15,12 +15,14 @@
 
 #include "link/liveness.h"
 #include "shell/debug_viewer.h"
+#include "shell/flash_commands.h"
 #include "shell/gui_size.h"
 #include "shell/load_module_data.h"
 #include "ui/canvas/CChildView.h"
 #include "ui/dialogs/D_1SearchModules.h"
 #include "ui/dialogs/D_Change_IP_Address.h"
 #include "ui/dialogs/D_ModuleOSD_Manager.h"
+#include "ui/dialogs/D_ProcessCtrl_Module.h"
 #include "ui/dialogs/D_Process_Information.h"
 #include "ui/dialogs/D_Quit.h"
 #include "ui/frame/gui_SelectDisplay.h"
@@ -200,7 +202,16 @@ void CMainFrame::openThemeElementsManager() {
     if (dialog.exec() == QDialog::Accepted) ApplyThemeElementsToModules(program_, op_, startupOptions_.load);
 }
 
+void CMainFrame::saveConfigurationsToFlash() {
+    SaveConfigurationsToFlash(program_, op_);
+}
+
+void CMainFrame::saveThemeElementsToFlash() {
+    SaveThemeElementsToFlash(program_, op_);
+}
+
 void CMainFrame::createProgressWindow() {
+    moduleProcess_ = new D_ProcessCtrl_Module(this);
     progress_ = new D_Process_Information(this);
     progress_->setPollLimit(program_.link.timing().replyPolls);
     progress_->setSuppression([this] { return program_.heartbeatSuppressed; });
@@ -211,6 +222,8 @@ void CMainFrame::createProgressWindow() {
 }
 
 void CMainFrame::runLivenessCheck() {
+    // Closing, the connections are about to go (or the modules to reboot): none is watched.
+    if (program_.frameClosing) return;
     // Only connections the search left connected are watched; offline there are none.
     const PingFunction ping = searchEnvironment_.ping ? searchEnvironment_.ping
                               : echo_                 ? echo_->function()
@@ -239,34 +252,51 @@ void CMainFrame::readMonitorMetrics() {
     }
 }
 
+QAction* CMainFrame::addMenuCommand(QMenu* menu, const QString& text, std::function<void()> run) {
+    QAction* item = menu->addAction(text);
+    connect(item, &QAction::triggered, this, [this, item, run = std::move(run)] {
+        logMenuCommand(item);
+        run();
+    });
+    return item;
+}
+
+void CMainFrame::logMenuCommand(const QAction* item) {
+    // The text as the operator reads it: without the mnemonic marks.
+    QString text = item->text();
+    text.remove(QLatin1Char('&'));
+    program_.link.logf("  do  System menu:  %s", text.toUtf8().constData());
+}
+
 void CMainFrame::createMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    exitAction_ = file->addAction(QStringLiteral("E&xit"));
-    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+    QMenu* module = file->addMenu(QStringLiteral("Module"));
+    addMenuCommand(module, QStringLiteral("Save configurations to flash ..."), [this] { saveConfigurationsToFlash(); })
+        ->setObjectName(QStringLiteral("SaveConfigurationsToFlash"));
+    addMenuCommand(module, QStringLiteral("Save theme elements to flash ..."), [this] { saveThemeElementsToFlash(); })
+        ->setObjectName(QStringLiteral("SaveThemeElementsToFlash"));
+    exitAction_ = addMenuCommand(file, QStringLiteral("E&xit"), [this] { close(); });
 
     QMenu* system = menuBar()->addMenu(QStringLiteral("&System"));
-    QAction* themeManager = system->addAction(QStringLiteral("Theme elements manager..."));
-    themeManager->setObjectName(QStringLiteral("ThemeElementsManager"));
-    connect(themeManager, &QAction::triggered, this, &CMainFrame::openThemeElementsManager);
+    addMenuCommand(system, QStringLiteral("Theme elements manager..."), [this] { openThemeElementsManager(); })
+        ->setObjectName(QStringLiteral("ThemeElementsManager"));
 
     QMenu* workspace = menuBar()->addMenu(QStringLiteral("&Workspace"));
     guiSizeMenu_ = workspace->addMenu(QStringLiteral("GUI SIZE"));
     guiSizeMenu_->setObjectName(QStringLiteral("GuiSizeMenu"));
     for (int i = 0; i < kGuiSizeCount; ++i) {
-        QAction* item =
-            guiSizeMenu_->addAction(QString::fromLatin1(kGuiSizeLabels[static_cast<std::size_t>(i)]));
+        QAction* item = addMenuCommand(guiSizeMenu_, QString::fromLatin1(kGuiSizeLabels[static_cast<std::size_t>(i)]),
+                                       [this, i] { applyGuiSize(i); });
         item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, i] { applyGuiSize(i); });
     }
     // The check mark follows the stored size each time the menu opens.
     connect(guiSizeMenu_, &QMenu::aboutToShow, this, &CMainFrame::checkGuiSizeItem);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* debugViewer = help->addAction(QStringLiteral("Connect to remote debug viewer..."));
-    debugViewer->setObjectName(QStringLiteral("ConnectDebugViewer"));
-    connect(debugViewer, &QAction::triggered, this, &CMainFrame::connectDebugViewer);
-    aboutAction_ = help->addAction(MakeIcon(IconId::About), QStringLiteral("&About..."));
-    connect(aboutAction_, &QAction::triggered, this, &CMainFrame::showAbout);
+    addMenuCommand(help, QStringLiteral("Connect to remote debug viewer..."), [this] { connectDebugViewer(); })
+        ->setObjectName(QStringLiteral("ConnectDebugViewer"));
+    aboutAction_ = addMenuCommand(help, QStringLiteral("&About..."), [this] { showAbout(); });
+    aboutAction_->setIcon(MakeIcon(IconId::About));
 }
 
 void CMainFrame::createToolBars() {

@@ -28,6 +28,7 @@ namespace tessaly {
 
 class CChildView;
 class D_Process_Information;
+class D_ProcessCtrl_Module;
 class StatusBar;
 enum class SearchDialogOutcome;
 class gui_SelectDisplay;
@@ -84,6 +85,7 @@ class CMainFrame : public QMainWindow {
     gui_ToolWin* toolPalette() const { return palette_; }
     StatusBar* statusPanes() const { return status_; }
     D_Process_Information* progressWindow() const { return progress_; }
+    D_ProcessCtrl_Module* moduleProcessWindow() const { return moduleProcess_; }
     QToolBar* mainToolBar() const { return mainToolBar_; }
     QToolBar* canvasToolBar() const { return canvasToolBar_; }
     QAction* exitAction() const { return exitAction_; }
@@ -95,6 +97,11 @@ class CMainFrame : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The one way a menu command is added: the item with its text, and what choosing it does.
+    // Every command chosen is traced to the debug log channel as "  do  System menu:  %s" with
+    // the item's text before it runs.
+    QAction* addMenuCommand(QMenu* menu, const QString& text, std::function<void()> run);
+    void logMenuCommand(const QAction* item);
     void readMonitorMetrics();
     void createMenus();
     void createToolBars();
@@ -102,7 +109,10 @@ class CMainFrame : public QMainWindow {
     void createSideWindows();
     void placeSideWindows();
     void showAbout();
+    // The progress window and the module process window, both modeless and hidden.
     void createProgressWindow();
+    void saveConfigurationsToFlash();
+    void saveThemeElementsToFlash();
     void runLivenessCheck();
     void connectDebugViewer();
     void showStartupResult(const ModuleStartupResult& result);
@@ -127,6 +137,7 @@ class CMainFrame : public QMainWindow {
     gui_ToolWin* palette_ = nullptr;
     StatusBar* status_ = nullptr;
     D_Process_Information* progress_ = nullptr;
+    D_ProcessCtrl_Module* moduleProcess_ = nullptr;
     QToolBar* mainToolBar_ = nullptr;
     QToolBar* canvasToolBar_ = nullptr;
     QAction* aboutAction_ = nullptr;

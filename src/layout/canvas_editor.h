@@ -1,0 +1,151 @@
+#pragma once
+// CanvasEditor: the canvas's input side without a window. The Qt canvas view translates its
+// mouse and key events into these calls (points in canvas pixels of the display: client
+// position minus CanvasSession::origin) and paints what the returned CanvasUpdate asks for;
+// the command-line editor drives the same calls from a script (select, drag by a module
+// delta, align, arrange, close, undo, redo, keys).
+//
+// It acts on the display table's current display and keeps the view state in its
+// CanvasSession. Every edit goes through the model operations (one undo step each), and the
+// changes reach the modules through the one LayoutWriter: after every button release (unless
+// a command that writes by itself asked to skip it), every key release, and Undo/Redo from
+// the menu. All of it runs on the user-interface thread.
+//
+// A gesture, in this order:
+// press    gates (progress window, offline " Disable ! ", "Lock all objects"), select at the
+//          point (Ctrl keeps the multi-selection and adds the item hit to it), take the handle
+//          under the pointer, start the rubber band;
+// move     tentative rectangles (module pixels) or the rubber band's far corner; nothing in
+//          the model changes;
+// release  unless Ctrl: commit with the locked ratio, the snap, group members and meter bars
+//          (one step; none for a click without a move), the multi-selection's members to the
+//          front; rubber band selection; a selected window resets its module's stacking order
+//          to 0, 1, 2, 3; the write-out; a click on a logo puts every logo back.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/ports.h"
+#include "layout/canvas_fit.h"
+#include "layout/canvas_session.h"
+#include "layout/display_layout.h"
+#include "layout/edit_gate.h"
+#include "layout/edit_operations.h"
+#include "layout/edit_plan.h"
+#include "layout/handles.h"
+#include "layout/hit_test.h"
+#include "layout/layout_model.h"
+#include "layout/layout_writer.h"
+#include "layout/selection_commands.h"
+#include "layout/status_text.h"
+
+namespace tessaly {
+
+// What the view has to do after a call.
+enum class Repaint : std::uint8_t {
+    None,
+    Moving,  // only the moving layer (tentative rectangles, rubber band) over the cached background
+    All,     // the background changed (selection, list order, geometry, placement)
+};
+
+struct CanvasUpdate {
+    Repaint repaint = Repaint::None;
+    CursorKind cursor = CursorKind::Arrow;
+    std::optional<std::string> statusText;     // a new status bar text
+    EditResult edit = EditResult::Unchanged;   // what the model did
+    std::optional<LayoutWriteResult> written;  // set when the write-out ran
+};
+
+struct KeyModifiers {
+    bool ctrl = false;
+    bool shift = false;
+};
+
+enum class EditKey : std::uint8_t { Left, Up, Right, Down, Delete, Control, Other };
+
+// What the editor needs from the rest of the program.
+struct CanvasEditorContext {
+    Operator* op = nullptr;  // messages (" Disable ! ", "No More Level !", the size-limit warning)
+    LayoutWriter* writer = nullptr;
+    std::function<bool()> progressWindowOpen;  // empty = never open
+    BorderSkinMetrics borderSkins;             // empty = skins have no thickness
+    StatusTextSources statusSources;
+    SlotConnected isSlotConnected;      // empty = the offline flags are left as they are at a fit
+    std::function<bool()> offlineMode;  // the program works offline (empty = no)
+};
+
+class CanvasEditor {
+  public:
+    CanvasEditor(DisplayTable& displays, CanvasEditorContext context);
+
+    EditSwitches switches;
+    // The spacing the "Set Auto Arrange" dialog offers first: the last one used in this run.
+    AutoArrangeMemory arrangeMemory;
+
+    CanvasSession& session() { return session_; }
+    const CanvasSession& session() const { return session_; }
+    // The display on the canvas; null when there is none.
+    DisplayLayout* display() { return displays_.current(); }
+
+    // ---- Placement ----
+    // Fits the current display (display change, window resize, GUI SIZE): clears the
+    // selection and, unless a progress window is open, the undo history; sets the offline flag.
+    // Leaves 1:1 mode.
+    CanvasFit fit(const CanvasArea& area);
+    void enterOneToOne(const Rect& client);
+    CanvasFit leaveOneToOne(const CanvasArea& area);  // keeps the selected item
+
+    // ---- Pointer ----
+    CanvasUpdate press(Point pos, KeyModifiers mods);
+    // With the button up: the handle under the pointer and its cursor.
+    CanvasUpdate move(Point pos, bool buttonHeld);
+    CanvasUpdate release(Point pos, KeyModifiers mods);
+
+    // ---- Keyboard ----
+    // Arrows move the selection (ArrowKeyStep) or, with nothing selected in 1:1 mode, scroll
+    // the canvas; Ctrl adds the selected item to the multi-selection; Delete closes the
+    // selection unless the selected item is full-screen.
+    CanvasUpdate keyPress(EditKey key, KeyModifiers mods);
+    CanvasUpdate keyRelease();  // the write-out
+
+    // ---- Menu commands (each writes out when it changed something) ----
+    CanvasUpdate undo();  // "No More Level !" when there is nothing to undo; writes out
+    CanvasUpdate redo();  // writes out
+    CanvasUpdate align(AlignEdge edge);
+    CanvasUpdate autoArrange(ArrangeDirection direction, int spacing);  // remembers a valid spacing
+    CanvasUpdate closeSelection();
+    // "Disable window size limit": every window of every display is exempt from the size
+    // limit for the rest of the run (also after rebuilds, at the next fit); shows the warning.
+    void disableWindowSizeLimit();
+    // A command that wrote by itself (a double click's) asks the next release not to write.
+    void skipNextWriteOut() { session_.skipNextWriteOut = true; }
+
+    // ---- Script gestures (the same path as the pointer, by item id) ----
+    // A click on the item: selected (with `mods.ctrl` added to the multi-selection), then the
+    // release steps. The item need not be the front-most at any point.
+    CanvasUpdate click(ItemId id, KeyModifiers mods = {});
+    // Holds the item at `handle` (Body moves; a handle the item does not offer is refused with
+    // BadRequest), drags it by `moduleDelta` and releases. When the item is in the
+    // multi-selection the whole multi-selection moves.
+    CanvasUpdate dragItem(ItemId id, DragHandle handle, Point moduleDelta, KeyModifiers mods = {});
+
+    // The status text of the current selection (the tentative rectangle during a drag).
+    std::string statusText() const;
+
+  private:
+    bool progressOpen() const { return context_.progressWindowOpen && context_.progressWindowOpen(); }
+    CanvasUpdate beginGesture(DisplayLayout& display, EditGate gate, const HitResult& hit, Point pos,
+                              KeyModifiers mods, std::optional<DragHandle> handle);
+    CanvasUpdate finishGesture(DisplayLayout& display, KeyModifiers mods);
+    CanvasUpdate writeOut(DisplayLayout& display, CanvasUpdate update);
+    CanvasUpdate afterCommand(DisplayLayout& display, EditResult result);
+    void markExemptWindows();
+
+    DisplayTable& displays_;
+    CanvasEditorContext context_;
+    CanvasSession session_;
+};
+
+}  // namespace tessaly
