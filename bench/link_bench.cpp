@@ -75,7 +75,7 @@ void commandRoundTrip(benchmark::State& state, bool drain) {
     LinkedModule m;
     PingPong ping(m.module->address());
     ping.meanMicros(1000);  // warm up both paths
-    for (int i = 0; i < 100; ++i) m.link.Send_Command(0x15, m.unit0, kSelectUnit);
+    for (int i = 0; i < 100; ++i) (void)m.link.Send_Command(0x15, m.unit0, kSelectUnit);  // warm-up
 
     std::vector<double> linkTimes;
     std::vector<double> pingTimes;
@@ -83,8 +83,8 @@ void commandRoundTrip(benchmark::State& state, bool drain) {
     std::int64_t done = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
-        const int r = drain ? m.link.Send_ApplySetting(m.unit0, kSelectUnit)
-                            : m.link.Send_Command(0x15, m.unit0, kSelectUnit);
+        const int r = drain ? m.link.Send_ApplySetting(m.unit0, kSelectUnit).code()
+                            : m.link.Send_Command(0x15, m.unit0, kSelectUnit).code();
         const auto b = Clock::now();
         ping.once();
         const auto c = Clock::now();

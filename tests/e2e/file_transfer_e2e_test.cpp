@@ -22,7 +22,7 @@ using tessaly::testing::pattern;
 
 class FileTransferE2e : public LinkAgainstModule {
 protected:
-    ByteVec readWhole(const ConnectionKey& key, const std::string& name, int flag = kSelectUnit) {
+    ByteVec readWhole(const ConnectionKey& key, const std::string& name, Target flag = kSelectUnit) {
         std::vector<Byte> dst(kFileBufferSize);
         FileReadStatus st;
         const int n = Read_File(link, flag, key, name, kFileReadMaximum, dst, &st);
@@ -45,7 +45,7 @@ TEST_F(FileTransferE2e, StoredImagesReadBackWhole) {
     for (std::size_t n : {std::size_t{7712}, std::size_t{7812}, std::size_t{65535}}) {
         const std::string name = "file" + std::to_string(n);
         const ByteVec image = namedImage(n, name);
-        EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit1, image), 1);
+        EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit1, image).code(), 1);
         EXPECT_EQ(module->file(1, name), std::optional<ByteVec>(image)) << n;
         EXPECT_EQ(readWhole(unit1, name), image) << n;
     }
@@ -60,14 +60,14 @@ TEST_F(FileTransferE2e, StoredImagesReadBackWhole) {
 
 TEST_F(FileTransferE2e, ControllerStoreIsSeparateFromTheUnits) {
     const ByteVec image = namedImage(500, "ctl.bin");
-    EXPECT_EQ(Write_File_Image(link, kSelectController, unit0, image), 1);
+    EXPECT_EQ(Write_File_Image(link, kSelectController, unit0, image).code(), 1);
     EXPECT_EQ(module->file(sim::kController, "ctl.bin"), std::optional<ByteVec>(image));
     EXPECT_FALSE(module->file(0, "ctl.bin").has_value());
     EXPECT_EQ(readWhole(unit0, "ctl.bin", kSelectController), image);
 }
 
 TEST_F(FileTransferE2e, ListingNamesTheStoredFilesAndDeleteRemovesOne) {
-    EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit0, namedImage(7812, "show.pt1")), 1);
+    EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit0, namedImage(7812, "show.pt1")).code(), 1);
     std::vector<Byte> listing(kFileListingSize);
     ASSERT_EQ(List_Files(link, unit0, listing), 4500);
     std::vector<std::string> names;
@@ -76,7 +76,7 @@ TEST_F(FileTransferE2e, ListingNamesTheStoredFilesAndDeleteRemovesOne) {
     EXPECT_EQ(names, module->files(0));
     EXPECT_NE(std::find(names.begin(), names.end(), "show.pt1"), names.end());
 
-    EXPECT_EQ(Delete_File(link, unit0, "show.pt1"), 1);
+    EXPECT_EQ(Delete_File(link, unit0, "show.pt1").code(), 1);
     EXPECT_FALSE(module->file(0, "show.pt1").has_value());
     EXPECT_TRUE(slotUp());
 }

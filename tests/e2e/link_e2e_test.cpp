@@ -40,11 +40,11 @@ ByteVec subHeader(bool write, Byte deviceId, std::uint32_t address, std::uint32_
 
 struct CommandCase {
     const char* name;
-    std::function<int(Link&, const ConnectionKey&)> call;  // called with the key of unit 1
+    std::function<LinkResult(Link&, const ConnectionKey&)> call;  // called with the key of unit 1
     Byte device;
     Byte code;
     ByteVec payload;
-    bool answered;  // false: sent to 0xFF, never answered; the operation yields 1 at once
+    bool answered;  // false: sent to 0xFF, never answered; the operation yields "not awaited" at once
     bool dataFollows = false;  // the module may send data after the reply (a listing, a file)
 };
 
@@ -107,11 +107,11 @@ std::vector<CommandCase> commandCases() {
          0x01, 0x0D, kClock, true},
         {"LayoutStep", [](Link& l, const ConnectionKey& k) { return l.Send_LayoutStep(k); }, 0x01, 0x0F, {0x01},
          true},
-        {"ListFilesRequest", [](Link& l, const ConnectionKey& k) { return l.Send_ListFilesRequest(k, nullptr); },
+        {"ListFilesRequest", [](Link& l, const ConnectionKey& k) { return l.Send_ListFilesRequest(k); },
          0x01, 0x10, {}, true, true},
         {"ReadFileRequest",
          [](Link& l, const ConnectionKey& k) {
-             return l.Send_ReadFileRequest(k, kSelectUnit, "_G_L_O_B_A_L_.sys", nullptr);
+             return l.Send_ReadFileRequest(k, kSelectUnit, "_G_L_O_B_A_L_.sys");
          },
          0x01, 0x11, zeroTerminated("_G_L_O_B_A_L_.sys"), true, true},
         {"FileImage", [](Link& l, const ConnectionKey& k) { return l.Send_FileImage(k, kSelectUnit, kLayoutRecord); },
@@ -171,7 +171,9 @@ class CommandSet : public LinkAgainstModule, public ::testing::WithParamInterfac
 
 TEST_P(CommandSet, ModuleRecordsTheRequestAndTheLinkJudgesItsAnswer) {
     const CommandCase& c = GetParam();
-    EXPECT_EQ(c.call(link, unit1), 1);
+    const LinkResult result = c.call(link, unit1);
+    EXPECT_EQ(result.outcome(), c.answered ? LinkOutcome::Accepted : LinkOutcome::NotAwaited);
+    EXPECT_EQ(result.code(), 1);
 
     const sim::RecordedRequest r = onlyRequest();
     EXPECT_EQ(r.device, c.device);
@@ -196,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(AllOperations, CommandSet, ::testing::ValuesIn(commandC
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LinkAgainstModule, TextCommandReachesTheControllerAsOneLine) {
-    EXPECT_EQ(link.Send_Text_Command(unit1, "route 0102 0304"), 1);
+    EXPECT_EQ(link.Send_Text_Command(unit1, "route 0102 0304").code(), 1);
     const sim::RecordedRequest r = onlyRequest();
     EXPECT_EQ(r.device, kDeviceController);
     EXPECT_EQ(r.command, 0x02);
@@ -204,7 +206,7 @@ TEST_F(LinkAgainstModule, TextCommandReachesTheControllerAsOneLine) {
 }
 
 TEST_F(LinkAgainstModule, RebootIsSentAndNoReplyIsAwaitedOrComes) {
-    EXPECT_EQ(link.Send_Reboot(unit1), 1);
+    EXPECT_EQ(link.Send_Reboot(unit1).code(), 1);
     const sim::RecordedRequest r = onlyRequest();
     EXPECT_EQ(r.device, 0xFF);
     EXPECT_EQ(r.command, 0xFF);
@@ -212,7 +214,7 @@ TEST_F(LinkAgainstModule, RebootIsSentAndNoReplyIsAwaitedOrComes) {
     EXPECT_EQ(r.status, std::nullopt);
 
     // The next exchange meets its own reply first, not one of the reboot.
-    ASSERT_EQ(link.Send_Command(0x14, unit1, kSelectUnit), 1);
+    ASSERT_EQ(link.Send_Command(0x14, unit1, kSelectUnit).code(), 1);
     EXPECT_EQ(link.lastReply()[3], 0x14);
     EXPECT_EQ(module->requests().size(), 2u);
 }
@@ -304,7 +306,7 @@ TEST_F(LinkAgainstModule, DeviceBlockBeyondTheEndIsNeverSent) {
     EXPECT_EQ(link.ReadWrite_Device(true, kSelectUnit, unit1, 2, 5, 0, 6000, region), 0);
     EXPECT_EQ(link.ReadWrite_Device(false, kSelectUnit, unit1, 2, 5, 0, 6000, region), 0);
     // A request the module would log arrives before the next one; there is none before this.
-    ASSERT_EQ(link.Send_Command(0x14, unit1, kSelectUnit), 1);
+    ASSERT_EQ(link.Send_Command(0x14, unit1, kSelectUnit).code(), 1);
     ASSERT_EQ(module->requests().size(), 1u);
     EXPECT_EQ(module->requests().front().command, 0x14);
 }
@@ -365,7 +367,7 @@ TEST_F(LinkAgainstModule, OneExchangeReachesTheViewerAsLineFrameAndJudgement) {
     ASSERT_TRUE(link.debugLog().start("127.0.0.1", viewer.port()));
     ASSERT_TRUE(viewer.accept());
 
-    ASSERT_EQ(link.Send_Command(0x14, unit1, kSelectUnit), 1);
+    ASSERT_EQ(link.Send_Command(0x14, unit1, kSelectUnit).code(), 1);
 
     const ByteVec line = viewer.next();
     ASSERT_EQ(line.size(), logrecord::kSize);

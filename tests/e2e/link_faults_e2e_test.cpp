@@ -37,7 +37,7 @@ protected:
     }
     // A command without side effects on the module (0x19 without data: apply the settings as
     // they are), sent without a drain.
-    int command() { return link.Send_Command(kPlainCommand, unit1, kSelectUnit); }
+    int command() { return link.Send_Command(kPlainCommand, unit1, kSelectUnit).code(); }
     // The exchange after a fault, with the switches off: a plain command is accepted.
     void expectUsableAgain() {
         module->clearFaults();
@@ -265,7 +265,7 @@ class Garbage : public ModuleFaults, public ::testing::WithParamInterface<Garbag
 TEST_P(Garbage, ReplyIsJudgedOnTheFirstBytesAndTheNextCommandAfterAFlushWorks) {
     const GarbageCase& c = GetParam();
     module->setGarbageBeforeReply(c.garbage);
-    const int result = c.drain ? link.Send_ApplySetting(unit1, kSelectUnit) : command();
+    const int result = c.drain ? link.Send_ApplySetting(unit1, kSelectUnit).code() : command();
     EXPECT_EQ(result, c.result);
     ByteVec expectedReply(c.garbage);
     const std::array<Byte, 10> real{0x5A, 0xA5, 0x01, kPlainCommand, 0xFE, 0, 0, 0, 0, 0};

@@ -16,7 +16,7 @@ using testing::PeerConnection;
 
 struct CommandCase {
     const char* name;
-    std::function<int(Link&, const ConnectionKey&)> send;
+    std::function<LinkResult(Link&, const ConnectionKey&)> send;
     Byte device;
     Byte code;
     ByteVec payload;
@@ -30,7 +30,7 @@ protected:
 };
 
 // Each command reaches the module as one frame with its device byte, code and payload, and
-// yields the judged reply (or 1 without waiting when no reply is awaited).
+// yields the judged reply (or "not awaited" without waiting when no reply is awaited).
 TEST_P(CommandSet, SendsItsFrameAndHandlesItsReply) {
     const CommandCase& c = GetParam();
     ASSERT_EQ(link.Connect_Module(0, "127.0.0.1"), 1);
@@ -41,7 +41,9 @@ TEST_P(CommandSet, SendsItsFrameAndHandlesItsReply) {
         frame = p.readFrame();
         if (c.awaitsReply) p.send(acceptReply());
     });
-    EXPECT_EQ(c.send(link, ConnectionKey::forUnit(0, 2)), 1);
+    const LinkResult result = c.send(link, ConnectionKey::forUnit(0, 2));
+    EXPECT_EQ(result.outcome(), c.awaitsReply ? LinkOutcome::Accepted : LinkOutcome::NotAwaited);
+    EXPECT_EQ(result.code(), 1);
     peer.finish();
 
     ByteVec expected{0xAA, 0xFF, static_cast<Byte>(~c.device), static_cast<Byte>(~c.code), c.device, c.code,
@@ -94,15 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                     0x0D, ByteVec(kClock.begin(), kClock.end()), true},
         CommandCase{"layout_step", [](Link& l, const ConnectionKey& k) { return l.Send_LayoutStep(k); }, 2, 0x0F, {1}, true},
         CommandCase{"list_files",
-                    [](Link& l, const ConnectionKey& k) {
-                        std::uint16_t v = 0;
-                        return l.Send_ListFilesRequest(k, &v);
-                    },
+                    [](Link& l, const ConnectionKey& k) { return l.Send_ListFilesRequest(k); },
                     2, 0x10, {}, true},
         CommandCase{"read_file",
                     [](Link& l, const ConnectionKey& k) {
-                        std::uint16_t v = 0;
-                        return l.Send_ReadFileRequest(k, kSelectUnit, "_G_L_O_B_A_L_.sys", &v);
+                        return l.Send_ReadFileRequest(k, kSelectUnit, "_G_L_O_B_A_L_.sys");
                     },
                     2, 0x11, text("_G_L_O_B_A_L_.sys"), true},
         CommandCase{"file_image",

@@ -55,7 +55,7 @@ TEST(DebugLog, RecordsOfAnExchangeReachTheViewer) {
         p.readFrame();
         p.send(acceptReply(0x1234));
     });
-    EXPECT_EQ(link.Send_Command(0x15, ConnectionKey::forUnit(0, 0), kSelectController), 1);
+    EXPECT_EQ(link.Send_Command(0x15, ConnectionKey::forUnit(0, 0), kSelectController).code(), 1);
     module.finish();
 
     const Record line = viewer.next();
@@ -135,7 +135,7 @@ TEST(DebugLog, WithoutViewerNothingChanges) {
         p.readFrame();
         p.send(acceptReply());
     });
-    EXPECT_EQ(link.Send_LayoutStep(ConnectionKey::forUnit(0, 1)), 1);
+    EXPECT_EQ(link.Send_LayoutStep(ConnectionKey::forUnit(0, 1)).code(), 1);
     module.finish();
     link.debugLog().close();  // harmless when down
 }

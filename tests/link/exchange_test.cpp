@@ -48,7 +48,7 @@ TEST_F(Exchange, StoreCommandToControllerIsTheWorkedFrameAndItsReplyIsJudged) {
         received = c.readFrame();
         c.send(acceptReply(0x1234));
     });
-    EXPECT_EQ(link.Send_Command(0x15, unit2, kSelectController), 1);
+    EXPECT_EQ(link.Send_Command(0x15, unit2, kSelectController).code(), 1);
     peer.finish();
     EXPECT_EQ(received, (ByteVec{0xAA, 0xFF, 0x0E, 0xEA, 0xF1, 0x15, 0x00, 0x00, 0x00, 0x58}));
 }
@@ -73,9 +73,9 @@ TEST_P(CheckReturn, JudgesWhatArrived) {
     });
     ASSERT_GT(link.Build_Packet(0x0F, 2, 0, 1, std::array<Byte, 1>{1}), 0u);
     link.Send_Packet(11, unit2);
-    std::uint16_t value = 0xFFFF;
-    EXPECT_EQ(link.Check_Return(unit2, false, &value), c.result);
-    EXPECT_EQ(value, c.value);
+    const LinkResult r = link.Check_Return(unit2, false);
+    EXPECT_EQ(r.code(), c.result);
+    EXPECT_EQ(r.value(), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(SilentModule, NoAnswerGivesZeroWithHeartbeatsOfEveryPoll) {
-    EXPECT_EQ(link.Check_Return(unit2, true), 0);
+    EXPECT_EQ(link.Check_Return(unit2, true).code(), 0);
     std::vector<std::pair<int, int>> expected{{0, 0}};
     for (int i = 0; i < 60; ++i) expected.emplace_back(0, i);
     expected.emplace_back(1, 0);  // the wait lasted more than 50 polls
@@ -124,19 +124,19 @@ TEST_F(SilentModule, AbortEndsTheWaitEarly) {
     aborting.buffer = &link.buffer();
     link.setOperator(&aborting);
     link.buffer().requestAbort();  // a stale request is cleared when the wait starts
-    EXPECT_EQ(link.Check_Return(unit2, false), 0);
+    EXPECT_EQ(link.Check_Return(unit2, false).code(), 0);
     ASSERT_FALSE(aborting.heartbeats.empty());
     EXPECT_EQ(aborting.heartbeats.back(), (std::pair<int, int>{0, 5}));
 }
 
 TEST_F(Exchange, DownSlotAnswersAtOnce) {
     const ConnectionKey down = ConnectionKey::forUnit(4, 0);
-    EXPECT_EQ(link.Send_Command(0x14, down, kSelectUnit), 0);
-    EXPECT_EQ(link.Send_Command(0xFF, down, kSelectNoReply), 1);  // send-only reports 1 even so
+    EXPECT_EQ(link.Send_Command(0x14, down, kSelectUnit).code(), 0);
+    EXPECT_EQ(link.Send_Command(0xFF, down, kSelectNoReply).code(), 1);  // send-only reports 1 even so
     EXPECT_EQ(link.Send_Packet(10, down), -1);
     std::array<Byte, 8> buf{};
-    EXPECT_FALSE(link.ReadWrite_MachineIO_A(0, down, 8, buf));
-    EXPECT_EQ(link.ReadWrite_Device(false, 0, down, 0, 5, 0, 8, buf), 0);
+    EXPECT_FALSE(link.ReadWrite_MachineIO_A(kSelectUnit, down, 8, buf));
+    EXPECT_EQ(link.ReadWrite_Device(false, kSelectUnit, down, 0, 5, 0, 8, buf), 0);
 }
 
 TEST_F(Exchange, DrainDiscardsWhatFollowsTheReply) {
@@ -149,8 +149,8 @@ TEST_F(Exchange, DrainDiscardsWhatFollowsTheReply) {
         c.readFrame();
         c.send(statusReply(0x03));
     });
-    EXPECT_EQ(link.Send_LayoutStep(unit2), 1);
-    EXPECT_EQ(link.Send_LayoutStep(unit2), 3);  // judged on its own reply, not on the tail
+    EXPECT_EQ(link.Send_LayoutStep(unit2).code(), 1);
+    EXPECT_EQ(link.Send_LayoutStep(unit2).code(), 3);  // judged on its own reply, not on the tail
 }
 
 TEST_F(Exchange, DeviceWriteOfExactlyOneBlockEndsWithAnEmptyBlock) {
@@ -163,11 +163,11 @@ TEST_F(Exchange, DeviceWriteOfExactlyOneBlockEndsWithAnEmptyBlock) {
         }
     });
     ByteVec data = region;
-    EXPECT_EQ(link.ReadWrite_Device(true, 0, unit2, 0, 5, 0x100, 5120, data), 1);
-    EXPECT_EQ(link.ReadWrite_Device(true, 0, unit2, 1, 5, 0x100, 5120, data), 2);
+    EXPECT_EQ(link.ReadWrite_Device(true, kSelectUnit, unit2, 0, 5, 0x100, 5120, data), 1);
+    EXPECT_EQ(link.ReadWrite_Device(true, kSelectUnit, unit2, 1, 5, 0x100, 5120, data), 2);
     // Past the end: nothing is sent (the next frame the module sees is the marker).
-    EXPECT_EQ(link.ReadWrite_Device(true, 0, unit2, 2, 5, 0x100, 5120, data), 0);
-    EXPECT_EQ(link.Send_Reboot(unit2), 1);
+    EXPECT_EQ(link.ReadWrite_Device(true, kSelectUnit, unit2, 2, 5, 0x100, 5120, data), 0);
+    EXPECT_EQ(link.Send_Reboot(unit2).code(), 1);
     peer.finish();
 
     ASSERT_EQ(frames.size(), 3u);
@@ -205,7 +205,7 @@ TEST_F(Exchange, DeviceReadPlacesTheBlockAtItsOffset) {
         c.send(ByteVec(block.begin() + 1000, block.end()));
     });
     ByteVec region(5120 + 2000);
-    EXPECT_EQ(link.ReadWrite_Device(false, 0, unit2, 1, 5, 0x40, static_cast<int>(region.size()), region), 2000);
+    EXPECT_EQ(link.ReadWrite_Device(false, kSelectUnit, unit2, 1, 5, 0x40, static_cast<int>(region.size()), region), 2000);
     peer.finish();
     ASSERT_EQ(request.size(), 19u);
     EXPECT_EQ(request[8], 1);
@@ -231,7 +231,7 @@ TEST_F(ShortHeader, DeviceReadWithIncompleteHeaderReturnsTheHeaderBytes) {
         c.send(pattern(7));
     });
     ByteVec region(64);
-    EXPECT_EQ(link.ReadWrite_Device(false, 0, unit2, 0, 0, 0, 64, region), 7);
+    EXPECT_EQ(link.ReadWrite_Device(false, kSelectUnit, unit2, 0, 0, 0, 64, region), 7);
 }
 
 TEST_F(Exchange, MachineIoReadsTheStatusBlock) {

@@ -95,7 +95,7 @@ TEST_P(RoundTrip, StoredImageReadsBackWhole) {
     const std::string name = nameFor(n);
     const ByteVec image = fileImage(n, name);
     serve();
-    EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit, image), 1);
+    EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit, image).code(), 1);
 
     std::vector<Byte> dst(kFileBufferSize, 0xEE);
     FileReadStatus st;
@@ -116,10 +116,8 @@ INSTANTIATE_TEST_SUITE_P(FileTransfer, RoundTrip, ::testing::Values(0, 1, 7712, 
 
 TEST_F(FileTransferTest, ImageTooLargeForOneRequestIsRefusedWithoutSending) {
     serve();
-    int reply = 7;
-    EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit, fileImage(65536, "big"), &reply), 0);
-    EXPECT_EQ(reply, 0);
-    EXPECT_EQ(Delete_File(link, unit, "nothing"), static_cast<int>(static_cast<std::int8_t>(0x84)));
+    EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit, fileImage(65536, "big")).outcome(), LinkOutcome::NoAnswer);
+    EXPECT_EQ(Delete_File(link, unit, "nothing").code(), static_cast<int>(static_cast<std::int8_t>(0x84)));
     finish();
     EXPECT_TRUE(module.framesWith(0x12).empty());
 }
@@ -129,12 +127,11 @@ TEST_F(FileTransferTest, WriteWithoutAnswerReportsFailureNotSuccess) {
     module.answers[{0x12, 1}] = FileStorePeer::Answer::Refuse;
     serve();
     // The reply wait runs out (about half a second with the short bounds).
-    int reply = 7;
-    EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit, fileImage(100, "x"), &reply), 0);
-    EXPECT_EQ(reply, 0);
-    // A refusal is a reply: the store reply is not judged, but the caller can see it.
-    EXPECT_EQ(Write_File_Image(link, kSelectUnit, ConnectionKey::forUnit(0, 1), fileImage(100, "x"), &reply), 1);
-    EXPECT_EQ(reply, static_cast<int>(static_cast<std::int8_t>(0x83)));
+    EXPECT_EQ(Write_File_Image(link, kSelectUnit, unit, fileImage(100, "x")).outcome(), LinkOutcome::NoAnswer);
+    // A refusal is a reply, and the caller sees it as one.
+    const LinkResult refused = Write_File_Image(link, kSelectUnit, ConnectionKey::forUnit(0, 1), fileImage(100, "x"));
+    EXPECT_EQ(refused.outcome(), LinkOutcome::Refused);
+    EXPECT_EQ(refused.status(), static_cast<int>(static_cast<std::int8_t>(0x83)));
 }
 
 // A module file of 65536 bytes or more: the 16-bit reply value cannot state its length, so the
@@ -157,7 +154,7 @@ TEST_P(OversizeRead, IsReportedIncompleteAndItsRestDiscarded) {
     EXPECT_EQ(st.announced, GetParam().size & 0xFFFF);
     EXPECT_FALSE(st.complete);
     EXPECT_TRUE(st.longerThanAnnounced);
-    EXPECT_EQ(Delete_File(link, unit, "big"), 1);
+    EXPECT_EQ(Delete_File(link, unit, "big").code(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileTransfer, OversizeRead,
@@ -180,7 +177,7 @@ TEST_F(FileTransferTest, AnnouncedLengthBeyondTheRoomIsCutAndReportedIncomplete)
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dst.begin()));
     }
     // The rest of the file was discarded, not taken for the next reply.
-    EXPECT_EQ(Delete_File(link, unit, "rec"), 1);
+    EXPECT_EQ(Delete_File(link, unit, "rec").code(), 1);
 }
 
 // A module that announces more than it sends: the read ends after the idle bound with what came.
@@ -207,7 +204,7 @@ TEST_F(FileTransferTest, ReadWithoutDestinationDiscardsTheFileAndYieldsOne) {
     module.files[0]["f"] = pattern(9000);
     serve();
     EXPECT_EQ(Read_File(link, kSelectUnit, unit, "f"), 1);
-    EXPECT_EQ(Delete_File(link, unit, "f"), 1);
+    EXPECT_EQ(Delete_File(link, unit, "f").code(), 1);
     finish();
     ASSERT_EQ(module.framesWith(0x11).size(), 1u);
     EXPECT_EQ(FileStorePeer::text(FileStorePeer::payload(module.framesWith(0x11)[0])), "f");
@@ -218,11 +215,11 @@ TEST_F(FileTransferTest, ControllerAndUnitStoresAreAddressedByTheFlag) {
     const ConnectionKey unit3 = ConnectionKey::forUnit(0, 3);
     const ByteVec sys = fileImage(7712, "_G_L_O_B_A_L_.sys");
     serve();
-    EXPECT_EQ(Write_File_Image(link, kSelectController, unit3, sys), 1);
+    EXPECT_EQ(Write_File_Image(link, kSelectController, unit3, sys).code(), 1);
     std::vector<Byte> dst(8000);
     EXPECT_EQ(Read_File(link, kSelectUnit, unit3, "_G_L_O_B_A_L_.sys", kFileReadMaximum, dst), 0);
     EXPECT_EQ(Read_File(link, kSelectController, unit3, "_G_L_O_B_A_L_.sys", kFileReadMaximum, dst), 7712);
-    EXPECT_EQ(Delete_File(link, unit3, "_G_L_O_B_A_L_.sys", kSelectController), 1);
+    EXPECT_EQ(Delete_File(link, unit3, "_G_L_O_B_A_L_.sys", kSelectController).code(), 1);
     finish();
     EXPECT_EQ(FileStorePeer::device(module.framesWith(0x12)[0]), 0xF1);
     EXPECT_EQ(FileStorePeer::device(module.framesWith(0x11)[0]), 3);
@@ -235,8 +232,8 @@ TEST_F(FileTransferTest, ControllerAndUnitStoresAreAddressedByTheFlag) {
 TEST_F(FileTransferTest, DeleteSendsTheNameAndReturnsTheJudgedReply) {
     module.files[0]["show.pt1"] = fileImage(7812, "show.pt1");
     serve();
-    EXPECT_EQ(Delete_File(link, unit, "show.pt1"), 1);
-    EXPECT_EQ(Delete_File(link, unit, "show.pt1"), static_cast<int>(static_cast<std::int8_t>(0x84)));
+    EXPECT_EQ(Delete_File(link, unit, "show.pt1").code(), 1);
+    EXPECT_EQ(Delete_File(link, unit, "show.pt1").code(), static_cast<int>(static_cast<std::int8_t>(0x84)));
     finish();
     const ByteVec f = module.framesWith(0x16)[0];
     EXPECT_EQ(FileStorePeer::payload(f), (ByteVec{'s', 'h', 'o', 'w', '.', 'p', 't', '1', 0}));
@@ -248,9 +245,9 @@ TEST_F(FileTransferTest, ListingArrivesWhole) {
     module.files[0]["show.pt1"] = fileImage(7812, "show.pt1");
     serve();
     std::vector<Byte> dst(kFileListingSize, 0xEE);
-    int reply = 0;
+    LinkResult reply;
     EXPECT_EQ(List_Files(link, unit, dst, &reply), 180);
-    EXPECT_EQ(reply, 1);
+    EXPECT_TRUE(reply.accepted());
     EXPECT_EQ(fixedText(dst, 14, 76), "_L_A_T_E_S_T_");
     EXPECT_EQ(fixedText(dst, 90 + 14, 76), "show.pt1");
     EXPECT_TRUE(std::all_of(dst.begin() + 180, dst.end(), [](Byte b) { return b == 0; }));  // cleared first
@@ -266,15 +263,15 @@ TEST_F(FileTransferTest, ListingLongerThanTheLimitIsCutThereAndItsRestDiscarded)
     // A smaller destination is never overrun.
     std::vector<Byte> small(100);
     EXPECT_EQ(List_Files(link, unit, small), 100);
-    EXPECT_EQ(Delete_File(link, unit, "none"), static_cast<int>(static_cast<std::int8_t>(0x84)));
+    EXPECT_EQ(Delete_File(link, unit, "none").code(), static_cast<int>(static_cast<std::int8_t>(0x84)));
 }
 
 TEST_F(FileTransferTest, ListingOfADownConnectionIsEmpty) {
     finish();
     std::vector<Byte> dst(kFileListingSize, 0xEE);
-    int reply = 5;
+    LinkResult reply = LinkResult::acceptance();
     EXPECT_EQ(List_Files(link, unit, dst, &reply), 0);
-    EXPECT_EQ(reply, 0);
+    EXPECT_EQ(reply.outcome(), LinkOutcome::SlotDown);
     EXPECT_EQ(dst[0], 0);
 }
 
