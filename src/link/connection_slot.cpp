@@ -12,6 +12,7 @@ namespace tessaly {
 ConnectionSlot::~ConnectionSlot() { close(); }
 
 int ConnectionSlot::waiting() const {
+    if (discarded_.load(std::memory_order_acquire)) return 0;
     const int w = writePos_.load(std::memory_order_acquire);
     const int r = readPos_.load(std::memory_order_acquire);
     return w >= r ? w - r : w - r + kRingSize;
@@ -22,17 +23,22 @@ void ConnectionSlot::notifyAll() {
     changed_.notify_all();
 }
 
-bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound) {
+bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound,
+                             std::optional<KeepAlive> keepAlive) {
     std::lock_guard lock(lifecycle_);
     closeLocked();
-    // No worker runs now: the ring and both positions belong to this thread.
+    // No worker runs now, and the reader is this thread: the ring and both positions belong to
+    // it. This is the one place where readPos is set other than by taking bytes.
     ring_.fill(0);
     readPos_.store(0, std::memory_order_release);
     writePos_.store(0, std::memory_order_release);
     held_.store(0, std::memory_order_release);
+    lateReplyBytes_.store(0, std::memory_order_release);
+    discarded_.store(false, std::memory_order_release);
 
     const int fd = connectTcp(address, port, bound);
     if (fd < 0) return false;
+    if (keepAlive) watchIdleConnection(fd, keepAlive->idle, keepAlive->interval, keepAlive->probes);
     socket_.store(fd, std::memory_order_release);
     connected_.store(true, std::memory_order_release);
     worker_ = std::thread(&ConnectionSlot::Receive_Thread, this, fd);
@@ -45,6 +51,9 @@ void ConnectionSlot::close() {
 }
 
 void ConnectionSlot::closeLocked() {
+    // Readers stop taking before the slot reads as down, so none takes a byte of the ended
+    // connection as part of an answer. readPos is left to the reader.
+    discarded_.store(true, std::memory_order_release);
     connected_.store(false, std::memory_order_release);
     const int fd = socket_.load(std::memory_order_acquire);
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
@@ -55,8 +64,6 @@ void ConnectionSlot::closeLocked() {
         ::close(fd);
         socket_.store(-1, std::memory_order_release);
     }
-    // The connection is over: what it left in the ring is not for the next exchange.
-    readPos_.store(writePos_.load(std::memory_order_acquire), std::memory_order_release);
     held_.store(0, std::memory_order_release);
 }
 
@@ -89,6 +96,7 @@ void ConnectionSlot::Receive_Thread(int socket) {
 }
 
 int ConnectionSlot::take(Bytes dst) {
+    if (discarded_.load(std::memory_order_acquire)) return -1;
     const int w = writePos_.load(std::memory_order_acquire);
     const int r = readPos_.load(std::memory_order_relaxed);
     const int avail = w >= r ? w - r : w - r + kRingSize;
