@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -137,6 +139,19 @@ bool ConnectionSlot::waitFor(int count, std::chrono::milliseconds bound) {
     std::unique_lock lock(waitMutex_);
     changed_.wait_for(lock, bound, [&] { return waiting() >= count || !connected(); });
     return waiting() >= count;
+}
+
+std::optional<ConnectionSlot::KeepAlive> ConnectionSlot::keepAlive() const {
+    const int fd = socket_.load(std::memory_order_acquire);
+    if (fd < 0) return std::nullopt;
+    auto option = [fd](int level, int name) {
+        int value = 0;
+        socklen_t length = sizeof value;
+        return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : 0;
+    };
+    if (option(SOL_SOCKET, SO_KEEPALIVE) == 0) return std::nullopt;
+    return KeepAlive{std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPIDLE)),
+                     std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPINTVL)), option(IPPROTO_TCP, TCP_KEEPCNT)};
 }
 
 long ConnectionSlot::send(ConstBytes frame) {

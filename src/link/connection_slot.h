@@ -75,6 +75,10 @@ public:
     // down, or `bound` passes. True when the bytes are there.
     bool waitFor(int count, std::chrono::milliseconds bound);
 
+    // How the system watches this connection while it is idle, as the socket reports it;
+    // nothing when the slot holds no socket or the connection is not watched.
+    std::optional<KeepAlive> keepAlive() const;
+
     // Sends one frame with one send call. Returns the bytes sent, or -1 when down or on error.
     long send(ConstBytes frame);
 
