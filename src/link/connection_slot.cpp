@@ -13,11 +13,15 @@ namespace tessaly {
 
 ConnectionSlot::~ConnectionSlot() { close(); }
 
-int ConnectionSlot::waiting() const {
-    if (discarded_.load(std::memory_order_acquire)) return 0;
+int ConnectionSlot::occupied() const {
     const int w = writePos_.load(std::memory_order_acquire);
     const int r = readPos_.load(std::memory_order_acquire);
     return w >= r ? w - r : w - r + kRingSize;
+}
+
+int ConnectionSlot::waiting() const {
+    if (discarded_.load(std::memory_order_acquire)) return 0;
+    return occupied();
 }
 
 void ConnectionSlot::notifyAll() {
@@ -78,10 +82,10 @@ void ConnectionSlot::Receive_Thread(int socket) {
         const int n = static_cast<int>(got);
 
         // Back-pressure: hold the piece until the reader has made room for all of it.
-        if (waiting() + n > kMaxWaiting) {
+        if (occupied() + n > kMaxWaiting) {
             std::unique_lock lock(waitMutex_);
             held_.store(n, std::memory_order_release);
-            changed_.wait(lock, [&] { return !connected() || waiting() + n <= kMaxWaiting; });
+            changed_.wait(lock, [&] { return !connected() || occupied() + n <= kMaxWaiting; });
             held_.store(0, std::memory_order_release);
         }
         if (!connected()) break;
@@ -151,7 +155,8 @@ std::optional<ConnectionSlot::KeepAlive> ConnectionSlot::keepAlive() const {
     };
     if (option(SOL_SOCKET, SO_KEEPALIVE) == 0) return std::nullopt;
     return KeepAlive{std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPIDLE)),
-                     std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPINTVL)), option(IPPROTO_TCP, TCP_KEEPCNT)};
+                     std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPINTVL)),
+                     option(IPPROTO_TCP, TCP_KEEPCNT)};
 }
 
 long ConnectionSlot::send(ConstBytes frame) {

@@ -59,6 +59,7 @@ public:
     void close();
 
     bool connected() const { return connected_.load(std::memory_order_acquire); }
+    // Bytes offered to readers: 0 once a caller closed the slot.
     int waiting() const;
     // Bytes of a received piece that the worker holds back because the ring has no room.
     int held() const { return held_.load(std::memory_order_acquire); }
@@ -90,6 +91,9 @@ public:
 
 private:
     void Receive_Thread(int socket);
+    // Bytes between readPos and writePos, whether or not they are still offered to readers:
+    // the room the worker must leave.
+    int occupied() const;
     void notifyAll();
     void closeLocked();
 

@@ -45,7 +45,8 @@ ConnectionTable::FlushResult ConnectionTable::flush(const ConnectionKey& key, in
         const auto quiet = n > 0 ? timing_.flushPause + timing_.readQuiet : timing_.readQuiet;
         if (!s.waitFor(1, quiet)) break;
     }
-    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    result.took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return result;
 }
 

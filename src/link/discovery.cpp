@@ -118,12 +118,13 @@ std::vector<InterfaceAddress> ReadInterfaceAddresses() {
         sockaddr_in sa{};
         std::copy_n(reinterpret_cast<const Byte*>(a->ifa_addr), sizeof sa, reinterpret_cast<Byte*>(&sa));
         const std::uint32_t host = ntohl(sa.sin_addr.s_addr);
-        i.address = {static_cast<Byte>(host >> 24), static_cast<Byte>(host >> 16), static_cast<Byte>(host >> 8),
-                     static_cast<Byte>(host)};
+        i.address = {static_cast<Byte>(host >> 24), static_cast<Byte>(host >> 16),
+                     static_cast<Byte>(host >> 8), static_cast<Byte>(host)};
         i.prefixLength = 32;
         if (a->ifa_netmask != nullptr && a->ifa_netmask->sa_family == AF_INET) {
             sockaddr_in mask{};
-            std::copy_n(reinterpret_cast<const Byte*>(a->ifa_netmask), sizeof mask, reinterpret_cast<Byte*>(&mask));
+            std::copy_n(reinterpret_cast<const Byte*>(a->ifa_netmask), sizeof mask,
+                        reinterpret_cast<Byte*>(&mask));
             i.prefixLength = std::popcount(ntohl(mask.sin_addr.s_addr));
         }
         i.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
@@ -139,8 +140,8 @@ std::vector<LocalNetwork> LocalNetworksFromInterfaces() { return LocalNetworksOf
 std::string DiscoveryReplyAddress(const DiscoveryOptions& options) {
     if (!options.replyAddress.empty()) return options.replyAddress;
     const bool loopbackOnly =
-        !options.networks.empty() &&
-        std::all_of(options.networks.begin(), options.networks.end(), [](const LocalNetwork& n) { return n.octets[0] == 127; });
+        !options.networks.empty() && std::all_of(options.networks.begin(), options.networks.end(),
+                                                 [](const LocalNetwork& n) { return n.octets[0] == 127; });
     return loopbackOnly ? "127.0.0.1" : "0.0.0.0";
 }
 

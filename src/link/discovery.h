@@ -1,8 +1,8 @@
 #pragma once
 // Discovery of the modules on the local networks: a sweep sends the browse request
-// "KORVANE BROWSE" to every host address of one local /24 network per tick (UDP port 60528);
-// the modules answer with a browse reply of at least 196 bytes to port 60102 of the asking
-// host, where a receiver lists each answering address once, at most 10 of them.
+// "KORVANE BROWSE" to every host address of one local network (at most a /24) per tick (UDP
+// port 60528); the modules answer with a browse reply of at least 196 bytes to port 60102 of
+// the asking host, where a receiver lists each answering address once, at most 10 of them.
 //
 // Threads: start() runs the receiver and the sweep on workers of their own; the found handler
 // runs on the receiver's worker, the status handler on the sweep's (or on the caller of

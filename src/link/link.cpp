@@ -122,8 +122,9 @@ int Link::Check_Return(const ConnectionKey& key, bool drainAfter, std::uint16_t*
             drained += n;
             const auto took = std::chrono::steady_clock::now() - start;
             if (took >= timing_.drainBound) {
-                logf("Check Return: slot %d still sending after %d ms (%ld bytes drained), drain ended", slotIndex,
-                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), drained);
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+                logf("Check Return: slot %d still sending after %d ms (%ld bytes drained), drain ended",
+                     slotIndex, static_cast<int>(ms), drained);
                 break;
             }
         }

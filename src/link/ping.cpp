@@ -104,8 +104,8 @@ void EchoService::trace(const std::string& line) {
 PingFunction EchoService::livenessEcho() {
     if (echoes()) return function();
     if (!toldNoLivenessEcho_.exchange(true)) {
-        trace("Liveness: no ICMP socket may be opened; connected modules are watched through their connections "
-              "alone (no probe of port " +
+        trace("Liveness: no ICMP socket may be opened; connected modules are watched through their "
+              "connections alone (no probe of port " +
               std::to_string(options_.fallbackPort) + ")");
     }
     return {};
