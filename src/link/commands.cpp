@@ -94,13 +94,13 @@ int Link::Send_LayoutStep(const ConnectionKey& key) {
 }
 
 int Link::Send_ListFilesRequest(const ConnectionKey& key, std::uint16_t* valueOut) {
-    table_.Flush_Input(key);
+    flushInput(key, -1);
     return exchange(key, code::kListFiles, deviceFor(key, kSelectUnit), {}, ReplyMode::Reply, valueOut);
 }
 
 int Link::Send_ReadFileRequest(const ConnectionKey& key, int selector, std::string_view fileName,
                                std::uint16_t* valueOut) {
-    table_.Flush_Input(key);
+    flushInput(key, -1);
     return exchange(key, code::kReadFile, deviceFor(key, selector == kSelectController ? selector : kSelectUnit),
                     zeroTerminated(fileName), ReplyMode::Reply, valueOut);
 }
@@ -128,7 +128,7 @@ int Link::Send_DeleteFile(const ConnectionKey& key, std::string_view fileName) {
 }
 
 int Link::Send_RouterTablesDone(const ConnectionKey& key) {
-    table_.Flush_Input(key, timing_.routerFlushPieces);
+    flushInput(key, timing_.routerFlushPieces);
     const std::array<Byte, 4> payload{0x00, 0x00, 0xF6, 0x00};
     return exchange(key, code::kRouterTablesDone, kDeviceController, payload, ReplyMode::Drain);
 }
@@ -189,7 +189,7 @@ std::uint32_t Link::Read_Board_Version(int slot) {
     key.bytes[ConnectionKey::kSlot] = static_cast<Byte>(static_cast<std::int8_t>(slot));
     if (!table_.connected(slot)) return 0;
     // The version word follows the reply; late bytes of an earlier exchange must not precede it.
-    table_.Flush_Input(key);
+    flushInput(key, -1);
     std::uint16_t value = 0;
     if (exchange(key, code::kBoardVersion, kDeviceBoardVersion, {}, ReplyMode::Reply, &value) != 1) return 0;
     if (value != 4) return 0;
