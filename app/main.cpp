@@ -202,7 +202,7 @@ int main(int argc, char* argv[]) {
     tessaly::CMainFrame frame(program, op, clock);
     op.setParentWindow(&frame);
     tessaly::ModuleSearchEnvironment search;
-    search.discovery.networks = discoverGiven ? discoverNetworks : tessaly::LocalNetworksFromHostName();
+    search.discovery.networks = discoverGiven ? discoverNetworks : tessaly::LocalNetworksFromInterfaces();
     frame.setSearchEnvironment(std::move(search));
 
     std::error_code ec;

@@ -86,7 +86,7 @@ int runDiscover(CliContext& ctx, const std::vector<std::string>& args) {
             options.networks.push_back(*network);
         }
     } else if (allowNetwork) {
-        options.networks = LocalNetworksFromHostName();
+        options.networks = LocalNetworksFromInterfaces();
     } else {
         std::cerr << "discover needs --net a.b.c (loopback), or --allow-network to sweep this host's networks\n";
         return kExitUsage;

@@ -137,6 +137,7 @@ void VirtualModule::stop() {
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
     }
+    releaseChanged_.notify_all();
     const Byte wake = 1;
     while (::write(wakeWrite_, &wake, 1) < 0 && errno == EINTR) {
     }
@@ -343,6 +344,24 @@ void VirtualModule::addBlockFault(const BlockFault& fault) {
     model_.addBlockFault(fault);
 }
 
+void VirtualModule::setHeldReply(std::optional<std::size_t> bytes) {
+    std::lock_guard lock(mutex_);
+    faults_.holdAfter = bytes;
+}
+
+void VirtualModule::releaseHeldReply() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    releaseChanged_.notify_all();
+}
+
+bool VirtualModule::holdingReply() const {
+    std::lock_guard lock(mutex_);
+    return holding_;
+}
+
 void VirtualModule::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_ = Faults{};
@@ -466,9 +485,13 @@ bool VirtualModule::transmit(std::vector<Byte> bytes, Faults f) {
     wire.insert(wire.end(), bytes.begin(), bytes.end());
 
     const std::size_t piece = f.pieceSize == 0 ? wire.size() : f.pieceSize;
-    for (std::size_t at = 0; at < wire.size(); at += piece) {
-        if (at > 0 && f.gap.count() > 0 && !pause(f.gap)) return false;
+    // A held answer goes in two parts: up to the hold, then the rest once released.
+    const std::size_t holdAt = f.holdAfter ? std::min(*f.holdAfter, wire.size()) : wire.size();
+    for (std::size_t at = 0; at < wire.size();) {
+        if (at == holdAt && !waitForRelease()) return false;
+        if (at > 0 && at != holdAt && f.gap.count() > 0 && !pause(f.gap)) return false;
         std::size_t n = std::min(piece, wire.size() - at);
+        if (at < holdAt) n = std::min(n, holdAt - at);
         bool drop = false;
         {
             std::lock_guard lock(mutex_);
@@ -484,8 +507,18 @@ bool VirtualModule::transmit(std::vector<Byte> bytes, Faults f) {
         }
         if (!sendAll(ConstBytes(wire).subspan(at, n))) return false;
         if (drop) return false;
+        at += n;
     }
     return true;
+}
+
+bool VirtualModule::waitForRelease() {
+    std::unique_lock lock(mutex_);
+    holding_ = true;
+    releaseChanged_.wait(lock, [this] { return released_ || stopRequested_; });
+    holding_ = false;
+    released_ = false;
+    return !stopRequested_;
 }
 
 bool VirtualModule::sendAll(ConstBytes bytes) {

@@ -149,6 +149,14 @@ public:
     void setDropAfterBytes(std::optional<std::size_t> bytes);
     // Sends these bytes in front of every answer.
     void setGarbageBeforeReply(std::vector<Byte> garbage);
+    // Sends only the first `bytes` bytes of each answer (0: none of it) and holds the rest until
+    // releaseHeldReply(), so that a test decides when the late bytes come. nullopt switches it
+    // off (an answer already held still waits for its release).
+    void setHeldReply(std::optional<std::size_t> bytes);
+    // Lets the answer that is held, or the next one to be held, go on.
+    void releaseHeldReply();
+    // True while an answer waits for its release.
+    bool holdingReply() const;
     // Flash progress reads report `remaining` unchanged, as a save that hangs.
     void setFlashStall(bool stall);
     // Block writes (command 0x01) to a unit's application memory that touch its header (the
@@ -170,6 +178,7 @@ private:
         std::chrono::milliseconds gap{0};
         std::optional<std::size_t> dropAfter;
         std::vector<Byte> garbage;
+        std::optional<std::size_t> holdAfter;
     };
 
     void serve();
@@ -187,6 +196,8 @@ private:
     bool sendAll(ConstBytes bytes);
     // Sleeps, waking early on stop(); false when stopping.
     bool pause(std::chrono::milliseconds duration);
+    // Waits for releaseHeldReply() (or stop()); false when stopping.
+    bool waitForRelease();
     bool stopping() const;
 
     ModuleOptions options_;
@@ -194,6 +205,9 @@ private:
     std::mutex lifecycle_;  // serialises start() and stop()
     mutable std::mutex mutex_;
     mutable std::condition_variable logChanged_;
+    std::condition_variable releaseChanged_;  // a held answer's release, or stop()
+    bool released_ = false;
+    bool holding_ = false;
     ModuleModel model_;
     std::vector<RecordedRequest> log_;
     Faults faults_;

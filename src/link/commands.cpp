@@ -94,12 +94,12 @@ LinkResult Link::Send_LayoutStep(const ConnectionKey& key) {
 }
 
 LinkResult Link::Send_ListFilesRequest(const ConnectionKey& key) {
-    table_.Flush_Input(key);
+    flushInput(key, -1);
     return exchange(key, code::kListFiles, deviceFor(key, kSelectUnit), {}, ReplyMode::Reply);
 }
 
 LinkResult Link::Send_ReadFileRequest(const ConnectionKey& key, Target target, std::string_view fileName) {
-    table_.Flush_Input(key);
+    flushInput(key, -1);
     return exchange(key, code::kReadFile, deviceFor(key, target == Target::Controller ? target : Target::Unit),
                     zeroTerminated(fileName), ReplyMode::Reply);
 }
@@ -127,7 +127,7 @@ LinkResult Link::Send_DeleteFile(const ConnectionKey& key, std::string_view file
 }
 
 LinkResult Link::Send_RouterTablesDone(const ConnectionKey& key) {
-    table_.Flush_Input(key, timing_.routerFlushPieces);
+    flushInput(key, timing_.routerFlushPieces);
     const std::array<Byte, 4> payload{0x00, 0x00, 0xF6, 0x00};
     return exchange(key, code::kRouterTablesDone, kDeviceController, payload, ReplyMode::Drain);
 }
@@ -188,7 +188,7 @@ std::uint32_t Link::Read_Board_Version(int slot) {
     key.bytes[ConnectionKey::kSlot] = static_cast<Byte>(static_cast<std::int8_t>(slot));
     if (!table_.connected(slot)) return 0;
     // The version word follows the reply; late bytes of an earlier exchange must not precede it.
-    table_.Flush_Input(key);
+    flushInput(key, -1);
     const LinkResult reply = exchange(key, code::kBoardVersion, kDeviceBoardVersion, {}, ReplyMode::Reply);
     if (!reply.accepted() || reply.value() != 4) return 0;
     std::array<Byte, 4> word{};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,10 +13,15 @@ namespace tessaly {
 
 ConnectionSlot::~ConnectionSlot() { close(); }
 
-int ConnectionSlot::waiting() const {
+int ConnectionSlot::occupied() const {
     const int w = writePos_.load(std::memory_order_acquire);
     const int r = readPos_.load(std::memory_order_acquire);
     return w >= r ? w - r : w - r + kRingSize;
+}
+
+int ConnectionSlot::waiting() const {
+    if (discarded_.load(std::memory_order_acquire)) return 0;
+    return occupied();
 }
 
 void ConnectionSlot::notifyAll() {
@@ -22,17 +29,22 @@ void ConnectionSlot::notifyAll() {
     changed_.notify_all();
 }
 
-bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound) {
+bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound,
+                             std::optional<KeepAlive> keepAlive) {
     std::lock_guard lock(lifecycle_);
     closeLocked();
-    // No worker runs now: the ring and both positions belong to this thread.
+    // No worker runs now, and the reader is this thread: the ring and both positions belong to
+    // it. This is the one place where readPos is set other than by taking bytes.
     ring_.fill(0);
     readPos_.store(0, std::memory_order_release);
     writePos_.store(0, std::memory_order_release);
     held_.store(0, std::memory_order_release);
+    lateReplyBytes_.store(0, std::memory_order_release);
+    discarded_.store(false, std::memory_order_release);
 
     const int fd = connectTcp(address, port, bound);
     if (fd < 0) return false;
+    if (keepAlive) watchIdleConnection(fd, keepAlive->idle, keepAlive->interval, keepAlive->probes);
     socket_.store(fd, std::memory_order_release);
     connected_.store(true, std::memory_order_release);
     worker_ = std::thread(&ConnectionSlot::Receive_Thread, this, fd);
@@ -45,6 +57,9 @@ void ConnectionSlot::close() {
 }
 
 void ConnectionSlot::closeLocked() {
+    // Readers stop taking before the slot reads as down, so none takes a byte of the ended
+    // connection as part of an answer. readPos is left to the reader.
+    discarded_.store(true, std::memory_order_release);
     connected_.store(false, std::memory_order_release);
     const int fd = socket_.load(std::memory_order_acquire);
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
@@ -55,8 +70,6 @@ void ConnectionSlot::closeLocked() {
         ::close(fd);
         socket_.store(-1, std::memory_order_release);
     }
-    // The connection is over: what it left in the ring is not for the next exchange.
-    readPos_.store(writePos_.load(std::memory_order_acquire), std::memory_order_release);
     held_.store(0, std::memory_order_release);
 }
 
@@ -69,10 +82,10 @@ void ConnectionSlot::Receive_Thread(int socket) {
         const int n = static_cast<int>(got);
 
         // Back-pressure: hold the piece until the reader has made room for all of it.
-        if (waiting() + n > kMaxWaiting) {
+        if (occupied() + n > kMaxWaiting) {
             std::unique_lock lock(waitMutex_);
             held_.store(n, std::memory_order_release);
-            changed_.wait(lock, [&] { return !connected() || waiting() + n <= kMaxWaiting; });
+            changed_.wait(lock, [&] { return !connected() || occupied() + n <= kMaxWaiting; });
             held_.store(0, std::memory_order_release);
         }
         if (!connected()) break;
@@ -89,6 +102,7 @@ void ConnectionSlot::Receive_Thread(int socket) {
 }
 
 int ConnectionSlot::take(Bytes dst) {
+    if (discarded_.load(std::memory_order_acquire)) return -1;
     const int w = writePos_.load(std::memory_order_acquire);
     const int r = readPos_.load(std::memory_order_relaxed);
     const int avail = w >= r ? w - r : w - r + kRingSize;
@@ -129,6 +143,20 @@ bool ConnectionSlot::waitFor(int count, std::chrono::milliseconds bound) {
     std::unique_lock lock(waitMutex_);
     changed_.wait_for(lock, bound, [&] { return waiting() >= count || !connected(); });
     return waiting() >= count;
+}
+
+std::optional<ConnectionSlot::KeepAlive> ConnectionSlot::keepAlive() const {
+    const int fd = socket_.load(std::memory_order_acquire);
+    if (fd < 0) return std::nullopt;
+    auto option = [fd](int level, int name) {
+        int value = 0;
+        socklen_t length = sizeof value;
+        return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : 0;
+    };
+    if (option(SOL_SOCKET, SO_KEEPALIVE) == 0) return std::nullopt;
+    return KeepAlive{std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPIDLE)),
+                     std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPINTVL)),
+                     option(IPPROTO_TCP, TCP_KEEPCNT)};
 }
 
 long ConnectionSlot::send(ConstBytes frame) {

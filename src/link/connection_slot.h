@@ -9,6 +9,11 @@
 //
 // Waits block on a condition variable and wake as soon as bytes arrive (or the slot goes down);
 // their bounds only apply when nothing comes.
+//
+// A slot closed by a caller (close()) offers nothing more to read: what its connection left in
+// the ring stays there, unread, until connect() clears it. Closing never moves readPos, which a
+// reader on another thread may be advancing at that moment. A connection that the module ended
+// leaves its last bytes readable: a reply sent just before a close is still judged.
 
 #include <array>
 #include <atomic>
@@ -16,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -34,15 +40,26 @@ public:
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
 
-    // Closes whatever the slot holds, clears the ring and connects to address:port within
-    // `bound`. On success the slot is up and its receive worker runs. Returns true when up.
-    bool connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound);
+    // How the system watches an idle connection (whole seconds); nothing: not at all.
+    struct KeepAlive {
+        std::chrono::milliseconds idle;
+        std::chrono::milliseconds interval;
+        int probes;
+    };
+
+    // Closes whatever the slot holds, clears the ring and both positions, and connects to
+    // address:port within `bound`. On success the slot is up and its receive worker runs.
+    // Returns true when up. Called only by the thread that reads the slot.
+    bool connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound,
+                 std::optional<KeepAlive> keepAlive = std::nullopt);
 
     // Marks the slot down, shuts the socket down so the worker's receive fails, joins the worker
-    // and closes the socket. Input still waiting is discarded. Safe on a slot that is down.
+    // and closes the socket. Input still waiting is no longer offered to readers. Safe on a slot
+    // that is down, and from any thread.
     void close();
 
     bool connected() const { return connected_.load(std::memory_order_acquire); }
+    // Bytes offered to readers: 0 once a caller closed the slot.
     int waiting() const;
     // Bytes of a received piece that the worker holds back because the ring has no room.
     int held() const { return held_.load(std::memory_order_acquire); }
@@ -59,15 +76,31 @@ public:
     // down, or `bound` passes. True when the bytes are there.
     bool waitFor(int count, std::chrono::milliseconds bound);
 
+    // How the system watches this connection while it is idle, as the socket reports it;
+    // nothing when the slot holds no socket or the connection is not watched.
+    std::optional<KeepAlive> keepAlive() const;
+
     // Sends one frame with one send call. Returns the bytes sent, or -1 when down or on error.
     long send(ConstBytes frame);
 
+    // Bytes of the last reply that had not arrived when it was judged; they may still come and
+    // must not be taken for the next reply. Kept by the exchanges (one thread at a time), cleared
+    // by connect().
+    int lateReplyBytes() const { return lateReplyBytes_.load(std::memory_order_acquire); }
+    void setLateReplyBytes(int bytes) { lateReplyBytes_.store(bytes, std::memory_order_release); }
+
 private:
     void Receive_Thread(int socket);
+    // Bytes between readPos and writePos, whether or not they are still offered to readers:
+    // the room the worker must leave.
+    int occupied() const;
     void notifyAll();
     void closeLocked();
 
     std::atomic<bool> connected_{false};
+    // Set by close(): what the ring still holds belongs to a connection a caller ended.
+    std::atomic<bool> discarded_{false};
+    std::atomic<int> lateReplyBytes_{0};
     std::atomic<int> socket_{-1};
     std::atomic<int> readPos_{0};
     std::atomic<int> writePos_{0};

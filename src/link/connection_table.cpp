@@ -12,7 +12,9 @@ ConnectionTable::~ConnectionTable() { closeAll(); }
 
 int ConnectionTable::Connect_Module(int slotIndex, std::string_view address) {
     if (!validSlot(slotIndex)) return 0;
-    if (!slot(slotIndex).connect(address, port_, timing_.connectBound)) return 0;
+    const ConnectionSlot::KeepAlive keepAlive{timing_.keepAliveIdle, timing_.keepAliveInterval,
+                                              timing_.keepAliveProbes};
+    if (!slot(slotIndex).connect(address, port_, timing_.connectBound, keepAlive)) return 0;
     if (timing_.connectSettle.count() > 0) std::this_thread::sleep_for(timing_.connectSettle);
     return 1;
 }
@@ -22,18 +24,30 @@ int ConnectionTable::Read_Input(int slotIndex, Bytes dst) {
     return slot(slotIndex).read(dst, timing_.readQuiet);
 }
 
-void ConnectionTable::Flush_Input(const ConnectionKey& key, int maxPieces) {
-    if (key.linkType() != ConnectionKey::kLinkTcp || !validSlot(key.slot())) return;
+ConnectionTable::FlushResult ConnectionTable::flush(const ConnectionKey& key, int maxPieces) {
+    FlushResult result;
+    if (key.linkType() != ConnectionKey::kLinkTcp || !validSlot(key.slot())) return result;
     ConnectionSlot& s = slot(key.slot());
     std::array<Byte, 1000> scratch{};
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + timing_.drainBound;
     // An empty connection is quiet once the ring stayed empty for a read's quiet window; after a
     // piece arrived, late bytes get the flush pause plus that window to follow. Neither wait
     // sleeps while bytes are there.
-    for (int piece = 0; maxPieces < 0 || piece < maxPieces; ++piece) {
-        const bool tookBytes = s.take(scratch) > 0;
-        const auto quiet = tookBytes ? timing_.flushPause + timing_.readQuiet : timing_.readQuiet;
+    for (;;) {
+        if ((maxPieces >= 0 && result.pieces >= maxPieces) || std::chrono::steady_clock::now() >= deadline) {
+            result.bounded = true;
+            break;
+        }
+        const int n = s.take(scratch);
+        if (n > 0) result.bytes += n;
+        ++result.pieces;
+        const auto quiet = n > 0 ? timing_.flushPause + timing_.readQuiet : timing_.readQuiet;
         if (!s.waitFor(1, quiet)) break;
     }
+    result.took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return result;
 }
 
 void ConnectionTable::closeSlot(int slotIndex) {

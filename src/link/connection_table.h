@@ -5,6 +5,7 @@
 // is destroyed: no thread outlives the table.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -40,9 +41,19 @@ public:
     // Returns the bytes copied, or -1 when the slot is down (or out of range) and nothing waits.
     int Read_Input(int slot, Bytes dst);
 
+    // What a flush took, and whether it ended because the module kept sending.
+    struct FlushResult {
+        long bytes = 0;
+        int pieces = 0;
+        bool bounded = false;  // ended by `maxPieces` or the drain bound, not by a quiet ring
+        std::chrono::milliseconds took{0};
+    };
+
     // Discards everything waiting for the key's connection, until no byte comes within the
-    // flush pause. `maxPieces` bounds the number of 1000-byte pieces taken.
-    void Flush_Input(const ConnectionKey& key, int maxPieces = -1);
+    // flush pause. It takes at most `maxPieces` pieces of 1000 bytes (negative: no count) and
+    // ends after the drain bound even while bytes keep coming.
+    void Flush_Input(const ConnectionKey& key, int maxPieces = -1) { flush(key, maxPieces); }
+    FlushResult flush(const ConnectionKey& key, int maxPieces = -1);
 
     // Marks the slot down, closes its socket and joins its worker.
     void closeSlot(int slot);

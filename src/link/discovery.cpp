@@ -1,13 +1,15 @@
 #include "link/discovery.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,8 +17,6 @@
 namespace tessaly {
 
 namespace {
-
-constexpr int kHostsPerNetwork = 255;  // a.b.c.0 .. a.b.c.254
 
 std::optional<sockaddr_in> ipv4(const std::string& address, std::uint16_t port) {
     sockaddr_in sa{};
@@ -88,24 +88,61 @@ std::string FormatLocalNetwork(const LocalNetwork& network) {
            std::to_string(network.octets[2]);
 }
 
-std::vector<LocalNetwork> LocalNetworksFromHostName() {
+std::vector<LocalNetwork> LocalNetworksOf(const std::vector<InterfaceAddress>& interfaces) {
     std::vector<LocalNetwork> out;
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0) return out;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(host, nullptr, &hints, &list) != 0) return out;
-    for (addrinfo* ai = list; ai && out.size() < kMaxLocalAddresses; ai = ai->ai_next) {
-        if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in)) continue;
-        sockaddr_in sa{};
-        std::copy_n(reinterpret_cast<const Byte*>(ai->ai_addr), sizeof sa, reinterpret_cast<Byte*>(&sa));
-        const std::uint32_t a = ntohl(sa.sin_addr.s_addr);
-        out.push_back(LocalNetwork{{static_cast<Byte>(a >> 24), static_cast<Byte>(a >> 16), static_cast<Byte>(a >> 8)}});
+    for (const InterfaceAddress& i : interfaces) {
+        if (out.size() >= kMaxLocalAddresses) break;
+        if (i.loopback || !i.up || i.prefixLength < 0 || i.prefixLength >= 32) continue;
+        LocalNetwork n{{i.address[0], i.address[1], i.address[2]}};
+        if (i.prefixLength > 24) {
+            // The interface's own network inside its /24: network address .. broadcast - 1,
+            // as a /24 sweep goes from .0 to .254; a /31 has no broadcast address.
+            const int size = 1 << (32 - i.prefixLength);
+            const int base = i.address[3] & ~(size - 1);
+            n.firstHost = static_cast<Byte>(base);
+            n.lastHost = static_cast<Byte>(size == 2 ? base + 1 : base + size - 2);
+        }
+        if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
     }
-    ::freeaddrinfo(list);
     return out;
+}
+
+std::vector<InterfaceAddress> ReadInterfaceAddresses() {
+    std::vector<InterfaceAddress> out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return out;
+    for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+        InterfaceAddress i;
+        i.name = a->ifa_name != nullptr ? a->ifa_name : "";
+        sockaddr_in sa{};
+        std::copy_n(reinterpret_cast<const Byte*>(a->ifa_addr), sizeof sa, reinterpret_cast<Byte*>(&sa));
+        const std::uint32_t host = ntohl(sa.sin_addr.s_addr);
+        i.address = {static_cast<Byte>(host >> 24), static_cast<Byte>(host >> 16),
+                     static_cast<Byte>(host >> 8), static_cast<Byte>(host)};
+        i.prefixLength = 32;
+        if (a->ifa_netmask != nullptr && a->ifa_netmask->sa_family == AF_INET) {
+            sockaddr_in mask{};
+            std::copy_n(reinterpret_cast<const Byte*>(a->ifa_netmask), sizeof mask,
+                        reinterpret_cast<Byte*>(&mask));
+            i.prefixLength = std::popcount(ntohl(mask.sin_addr.s_addr));
+        }
+        i.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+        i.up = (a->ifa_flags & IFF_UP) != 0;
+        out.push_back(std::move(i));
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+std::vector<LocalNetwork> LocalNetworksFromInterfaces() { return LocalNetworksOf(ReadInterfaceAddresses()); }
+
+std::string DiscoveryReplyAddress(const DiscoveryOptions& options) {
+    if (!options.replyAddress.empty()) return options.replyAddress;
+    const bool loopbackOnly =
+        !options.networks.empty() && std::all_of(options.networks.begin(), options.networks.end(),
+                                                 [](const LocalNetwork& n) { return n.octets[0] == 127; });
+    return loopbackOnly ? "127.0.0.1" : "0.0.0.0";
 }
 
 std::string SweepStatusText(const LocalNetwork& network, int tick) {
@@ -154,10 +191,11 @@ bool Discovery::startReceiver(std::vector<std::string> alreadyListed) {
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_ANY);
     sa.sin_port = htons(options_.replyPort);
     socklen_t length = sizeof sa;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+    boundReplyAddress_ = DiscoveryReplyAddress(options_);
+    if (inet_pton(AF_INET, boundReplyAddress_.c_str(), &sa.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
         ::close(fd);
         return false;
@@ -229,7 +267,7 @@ void Discovery::sweepTick() {
     if (onStatus_) onStatus_(SweepStatusText(n, t));
     if (senderSocket_ < 0) senderSocket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (senderSocket_ >= 0) {
-        for (int h = 0; h < kHostsPerNetwork; ++h) {
+        for (int h = n.firstHost; h <= n.lastHost; ++h) {
             char address[INET_ADDRSTRLEN];
             std::snprintf(address, sizeof address, "%d.%d.%d.%d", n.octets[0], n.octets[1], n.octets[2], h);
             sendRequest(address);  // a host that cannot be sent to is passed over
@@ -263,7 +301,10 @@ void Discovery::stop() {
     if (receiving()) {
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (fd >= 0) {
-            if (const auto to = ipv4(std::string(kDiscoveryWakeAddress), boundReplyPort_)) {
+            // The receiver's own address when it is bound to one, else loopback.
+            const std::string wake =
+                boundReplyAddress_ == "0.0.0.0" ? std::string(kDiscoveryWakeAddress) : boundReplyAddress_;
+            if (const auto to = ipv4(wake, boundReplyPort_)) {
                 for (int i = 0; i < 2; ++i)
                     ::sendto(fd, kDiscoveryWakeUp.data(), kDiscoveryWakeUp.size(), 0,
                              reinterpret_cast<const sockaddr*>(&*to), sizeof *to);

@@ -1,16 +1,17 @@
 #pragma once
 // Discovery of the modules on the local networks: a sweep sends the browse request
-// "KORVANE BROWSE" to every host address of one local /24 network per tick (UDP port 60528);
-// the modules answer with a browse reply of at least 196 bytes to port 60102 of the asking
-// host, where a receiver lists each answering address once, at most 10 of them.
+// "KORVANE BROWSE" to every host address of one local network (at most a /24) per tick (UDP
+// port 60528); the modules answer with a browse reply of at least 196 bytes to port 60102 of
+// the asking host, where a receiver lists each answering address once, at most 10 of them.
 //
 // Threads: start() runs the receiver and the sweep on workers of their own; the found handler
 // runs on the receiver's worker, the status handler on the sweep's (or on the caller of
 // sweepTick()). stop() ends and joins both; it wakes a receiver blocked in its receive with a
 // short datagram to its port on 127.0.0.1, never a broadcast.
 //
-// The networks swept are given by the caller: the product takes them from the host name's
-// addresses (LocalNetworksFromHostName), tests and demos give loopback ("127.0.0").
+// The networks swept are given by the caller: the product takes them from the PC's network
+// interfaces (LocalNetworksFromInterfaces), tests and demos give loopback ("127.0.0"). The
+// receiver listens on every local address in the product; tests bind it to loopback.
 
 #include <array>
 #include <atomic>
@@ -66,17 +67,38 @@ BrowseReplyParse ParseBrowseReply(ConstBytes datagram);
 // reply (not the sender's), version, board count.
 std::string DiscoveryLine(int position, const BrowseReply& reply);
 
-// A local /24 network, the first three octets of a local address.
+// A local network of at most 256 addresses: the first three octets of a local address, and the
+// hosts a.b.c.firstHost .. a.b.c.lastHost that a sweep tick visits (0 .. 254 for a /24).
 struct LocalNetwork {
     std::array<Byte, 3> octets{};
+    Byte firstHost = 0;
+    Byte lastHost = 254;
     friend bool operator==(const LocalNetwork&, const LocalNetwork&) = default;
 };
-// "a.b.c" with each part 0..255; nothing otherwise.
+// "a.b.c" with each part 0..255 (hosts 0 .. 254); nothing otherwise.
 std::optional<LocalNetwork> ParseLocalNetwork(std::string_view text);
 std::string FormatLocalNetwork(const LocalNetwork& network);
-// The networks of the host name's IPv4 addresses, one per address (at most 100), in the order
-// the host entry lists them. For the product only: tests and demos never sweep these.
-std::vector<LocalNetwork> LocalNetworksFromHostName();
+
+// One IPv4 address of a network interface of this PC.
+struct InterfaceAddress {
+    std::string name;
+    std::array<Byte, 4> address{};  // dotted order
+    int prefixLength = 24;          // 0 .. 32, from the interface's netmask
+    bool loopback = false;
+    bool up = true;
+};
+
+// The networks a sweep visits for these interface addresses, in their order, each at most once
+// and at most 100 of them. Loopback interfaces, interfaces that are down and /32 addresses are
+// passed over. A prefix of 24 bits or fewer gives the address's own /24 (hosts 0 .. 254, as the
+// sweep has always gone); a longer prefix keeps the sweep inside the interface's own network:
+// from its network address up to the host before its broadcast address (both hosts of a /31).
+std::vector<LocalNetwork> LocalNetworksOf(const std::vector<InterfaceAddress>& interfaces);
+// This PC's IPv4 interface addresses (getifaddrs). Reading them sends nothing.
+std::vector<InterfaceAddress> ReadInterfaceAddresses();
+// LocalNetworksOf(ReadInterfaceAddresses()). For the product only: tests and demos never sweep
+// these.
+std::vector<LocalNetwork> LocalNetworksFromInterfaces();
 
 // "Wait Receive Module Information (%d.%d.%d.x) %s " with 1 to 5 progress dots for tick % 5.
 std::string SweepStatusText(const LocalNetwork& network, int tick);
@@ -113,7 +135,14 @@ struct DiscoveryOptions {
     // The receiver's port; 0 picks a free one (tests), read it with replyPort().
     std::uint16_t replyPort = kBrowseReplyPort;
     LinkTiming timing{};
+    // The local address the receiver binds. Empty: 127.0.0.1 when every network swept is a
+    // loopback one (tests, demos), else every local address (modules answer to the PC's address
+    // on their own network).
+    std::string replyAddress;
 };
+
+// The address a discovery receiver binds for these options (see DiscoveryOptions::replyAddress).
+std::string DiscoveryReplyAddress(const DiscoveryOptions& options);
 
 class Discovery {
 public:
@@ -134,7 +163,8 @@ public:
     bool start(std::vector<std::string> alreadyListed = {});
     // Only the receiver: for a caller that drives the sweep itself with sweepTick().
     bool startReceiver(std::vector<std::string> alreadyListed = {});
-    // One tick of the sweep: the status text, then 255 browse requests to a.b.c.0 .. a.b.c.254.
+    // One tick of the sweep: the status text, then a browse request to every host of the
+    // tick's network (a.b.c.0 .. a.b.c.254 for a /24).
     // Not to be called while the sweep worker runs.
     void sweepTick();
     // Stops the sweep, waits the stop pause, wakes the receiver and joins it. Idempotent.
@@ -165,6 +195,7 @@ private:
     std::atomic<bool> receiving_{false};
     std::atomic<int> tick_{0};
     std::uint16_t boundReplyPort_ = 0;
+    std::string boundReplyAddress_;
     int senderSocket_ = -1;  // created on first use, kept for the object's life
     std::thread receiver_;
     std::thread sweeper_;

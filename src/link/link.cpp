@@ -1,6 +1,7 @@
 #include "link/link.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -42,9 +43,30 @@ std::size_t Link::Build_Packet(Byte code, Byte device, Byte parameter, std::size
     return n;
 }
 
+void Link::flushInput(const ConnectionKey& key, int maxPieces) {
+    const ConnectionTable::FlushResult r = table_.flush(key, maxPieces);
+    if (r.bounded) {
+        logf("Flush_Input: slot %d still sending after %d ms (%ld bytes discarded), flush ended", key.slot(),
+             static_cast<int>(r.took.count()), r.bytes);
+    }
+}
+
+void Link::discardLateReply(const ConnectionKey& key) {
+    if (key.linkType() != ConnectionKey::kLinkTcp || !table_.validSlot(key.slot())) return;
+    ConnectionSlot& slot = table_.slot(key.slot());
+    const int missing = slot.lateReplyBytes();
+    if (missing <= 0) return;
+    // The bytes a partial reply lacked may still be on their way: give them their bound, then
+    // discard them with whatever else came, so the next reply is read from its first byte.
+    slot.waitFor(missing, timing_.lateReplyRest);
+    slot.setLateReplyBytes(0);
+    flushInput(key, -1);
+}
+
 long Link::sendFrame(ConstBytes frame, const ConnectionKey& key) {
     long sent = 0;
     if (key.linkType() == ConnectionKey::kLinkTcp) {
+        discardLateReply(key);
         sent = table_.validSlot(key.slot()) ? table_.slot(key.slot()).send(frame) : -1;
     }
     log_.sendRaw(frame);
@@ -76,9 +98,11 @@ LinkResult Link::Check_Return(const ConnectionKey& key, bool drainAfter) {
         const int first = slot.take(std::span(reply).first(1));
         if (first == 1) {
             // The rest of the frame gets a short bound; a reply still incomplete then is
-            // judged on what arrived (missing bytes stay 0).
+            // judged on what arrived (missing bytes stay 0). Its missing bytes may still come:
+            // the next exchange on this connection discards them first.
             slot.waitFor(frame::kReplySize - 1, timing_.replyRest);
-            slot.take(std::span(reply).subspan(1));
+            const int rest = std::max(0, slot.take(std::span(reply).subspan(1)));
+            slot.setLateReplyBytes(static_cast<int>(frame::kReplySize) - 1 - rest);
             break;
         }
         if (first < 0) break;  // the connection dropped and nothing is left
@@ -88,8 +112,20 @@ LinkResult Link::Check_Return(const ConnectionKey& key, bool drainAfter) {
     if (polls > timing_.longWaitPolls) heartbeat(1, 0);
 
     if (drainAfter) {
+        // What follows the reply is discarded until the connection falls quiet, or until the
+        // drain bound: a module that never stops sending must not hold the program here.
         std::array<Byte, 100> scratch{};
-        while (table_.Read_Input(slotIndex, scratch) > 0) {
+        const auto start = std::chrono::steady_clock::now();
+        long drained = 0;
+        for (int n = 0; (n = table_.Read_Input(slotIndex, scratch)) > 0;) {
+            drained += n;
+            const auto took = std::chrono::steady_clock::now() - start;
+            if (took >= timing_.drainBound) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+                logf("Check Return: slot %d still sending after %d ms (%ld bytes drained), drain ended",
+                     slotIndex, static_cast<int>(ms), drained);
+                break;
+            }
         }
     }
 
@@ -141,7 +177,7 @@ bool Link::ReadWrite_MachineIO_A(Target target, const ConnectionKey& key, int le
     const int slotIndex = key.slot();
     if (key.linkType() != ConnectionKey::kLinkTcp || !table_.connected(slotIndex)) return false;
     if (length < 0 || static_cast<std::size_t>(length) > destination.size()) return false;
-    table_.Flush_Input(key);
+    flushInput(key, -1);
 
     std::array<Byte, frame::kSubHeaderSize> sub{};
     buildSubHeader(sub, false, 0, 0, static_cast<std::uint32_t>(length));
@@ -176,7 +212,7 @@ int Link::ReadWrite_Device(bool write, Target target, const ConnectionKey& key, 
     std::array<Byte, frame::kSubHeaderSize> sub{};
     buildSubHeader(sub, write, deviceId, baseAddress + static_cast<std::uint32_t>(offset),
                    static_cast<std::uint32_t>(chunk));
-    table_.Flush_Input(key);
+    flushInput(key, -1);
     const Byte device = target == Target::Controller ? kDeviceController : static_cast<Byte>(key.unit());
     const Byte parameter = static_cast<Byte>(block);
     const auto region = data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(chunk));

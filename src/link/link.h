@@ -59,7 +59,9 @@ public:
     // --- connections -------------------------------------------------------------------
     int Connect_Module(int slot, std::string_view address) { return table_.Connect_Module(slot, address); }
     int Read_Input(int slot, Bytes dst) { return table_.Read_Input(slot, dst); }
-    void Flush_Input(const ConnectionKey& key) { table_.Flush_Input(key); }
+    // Discards what waits for the key's connection (bounded; the debug log tells when a module
+    // kept sending past the bound).
+    void Flush_Input(const ConnectionKey& key) { flushInput(key, -1); }
     void closeSlot(int slot) { table_.closeSlot(slot); }
 
     // --- generic steps -----------------------------------------------------------------
@@ -72,6 +74,8 @@ public:
                              ConstBytes payload);
     // Sends the first `length` bytes of the packet area in one send. Returns the bytes sent,
     // -1 when the slot is down, 0 when the key's link type is not TCP. Logs the frame raw.
+    // When the last reply on that connection was judged with bytes missing, those bytes (and
+    // whatever else waits) are discarded first.
     long Send_Packet(std::size_t length, const ConnectionKey& key);
     // The same for a frame held elsewhere (frames larger than the packet area).
     long sendFrame(ConstBytes frame, const ConnectionKey& key);
@@ -79,6 +83,7 @@ public:
     // Waits for the reply frame and judges it: accepted (with the reply value), refused (with
     // the signed status byte), no answer, or slot down when the connection is down with nothing
     // left in its ring. Heartbeat (0, poll) per poll, (1, 0) after a wait of more than 50 polls.
+    // The drain after the reply ends after the drain bound even while the module keeps sending.
     LinkResult Check_Return(const ConnectionKey& key, bool drainAfter);
     // The reply bytes the last Check_Return judged (zeros where nothing arrived).
     const std::array<Byte, frame::kReplySize>& lastReply() const { return lastReply_; }
@@ -170,6 +175,11 @@ public:
 
 private:
     void heartbeat(int phase, int poll);
+    // Flush_Input with a piece count (negative: none); logs when the flush was cut short.
+    void flushInput(const ConnectionKey& key, int maxPieces);
+    // Before an exchange on the key's connection: drops what is left of a reply that was judged
+    // with bytes missing.
+    void discardLateReply(const ConnectionKey& key);
     // Reads into buffer_.packet until `size` bytes are there, polling the header bound.
     // Returns {bytes present, polls used}.
     std::pair<int, int> readBlockHeader(int slot, std::size_t size);

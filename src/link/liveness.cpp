@@ -32,8 +32,8 @@ LivenessResult CheckLiveness(LivenessState& state, const ModuleAddressList& list
     for (int k = 0; k < list.count() && k < ModuleAddressList::kCapacity; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const std::string address = list[k].address();
-        if (table.connected(k)) {
-            if (ping && ping(address)) {
+        if (table.connected(k) && ping) {
+            if (ping(address)) {
                 state.misses[i] = 0;
             } else if (++state.misses[i] >= kLivenessMissLimit) {
                 state.misses[i] = 0;

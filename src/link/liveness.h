@@ -49,9 +49,11 @@ std::string DisconnectText(int entry, const std::string& address);
 
 // One heartbeat's check. For each entry k whose slot k is up, `ping` its address: a miss adds
 // one to its count and the third in a row closes the slot (the count starts again from 0, so a
-// module reconnected later is judged afresh); an answer clears the count. Then, when entry k is
-// marked online and slot k is down: `repaint` (the canvas), clear the mark, show the text in the
-// progress window and in a message box, and ask the running exchange to end.
+// module reconnected later is judged afresh); an answer clears the count. An empty `ping` means
+// there is no echo on this system (EchoService::livenessEcho()): no address is probed and a
+// module counts as alive while its connection is up. Then, when entry k is marked online and
+// slot k is down: `repaint` (the canvas), clear the mark, show the text in the progress window
+// and in a message box, and ask the running exchange to end.
 LivenessResult CheckLiveness(LivenessState& state, const ModuleAddressList& list, Link& link, Operator& op,
                              const PingFunction& ping, const Clock& clock,
                              const std::function<void()>& repaint = {});

@@ -101,6 +101,16 @@ void EchoService::trace(const std::string& line) {
     if (trace_) trace_->sendText(line);
 }
 
+PingFunction EchoService::livenessEcho() {
+    if (echoes()) return function();
+    if (!toldNoLivenessEcho_.exchange(true)) {
+        trace("Liveness: no ICMP socket may be opened; connected modules are watched through their "
+              "connections alone (no probe of port " +
+              std::to_string(options_.fallbackPort) + ")");
+    }
+    return {};
+}
+
 bool EchoService::Ping(std::string_view address) {
     const std::string text(address);
     in_addr a{};

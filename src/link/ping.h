@@ -5,13 +5,17 @@
 // The echo service is opened once (at start-up) and picks the first path the system permits:
 // a datagram ICMP socket (SOCK_DGRAM, IPPROTO_ICMP: allowed to unprivileged users where the
 // system's ping group range includes them), else a raw ICMP socket (needs the right to open raw
-// sockets). Where neither can be opened, reachability is decided by a TCP connect to the module
-// port within the same bound, and the debug trace says so on every such check.
+// sockets). Where neither can be opened, reachability before a connect is decided by a TCP
+// connect to the module port within the same bound, and the debug trace says so on every such
+// check. That stand-in is never used on a module the program is connected to: a module may
+// serve one connection only and drop the program's for the probe. The liveness check then has
+// no echo and watches the connections themselves (see livenessEcho()).
 //
 // Thread-safe: one echo at a time; a stale reply of an earlier, timed-out echo is recognised by
 // its sequence number and ignored.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -74,6 +78,15 @@ public:
         return [this](std::string_view address) { return Ping(address); };
     }
 
+    // True when an ICMP echo is sent (the datagram or the raw path).
+    bool echoes() const { return path_ != EchoPath::TcpConnect; }
+
+    // The echo of the liveness check, which runs only on modules whose connection is up: Ping on
+    // an ICMP path; empty where no ICMP socket may be opened, so that the check relies on the
+    // connections' own state instead of opening the module port beside the program's
+    // connection. The first call on such a system says so in the debug trace, once.
+    PingFunction livenessEcho();
+
 private:
     bool pingIcmp(std::uint32_t target, const std::string& address);
     bool pingTcp(const std::string& address);
@@ -85,6 +98,7 @@ private:
     int socket_ = -1;
     std::uint16_t identifier_ = 0;  // raw path only
     std::uint16_t sequence_ = 0;
+    std::atomic<bool> toldNoLivenessEcho_{false};
     std::mutex mutex_;
 };
 

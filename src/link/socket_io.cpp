@@ -6,9 +6,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
 
 namespace tessaly {
 
@@ -50,6 +52,21 @@ int connectTcp(std::string_view address, std::uint16_t port, std::chrono::millis
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
+}
+
+bool watchIdleConnection(int socket, std::chrono::milliseconds idle, std::chrono::milliseconds interval,
+                         int probes) {
+    auto seconds = [](std::chrono::milliseconds d) {
+        return std::max(1, static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(d).count()));
+    };
+    const int on = 1;
+    const int idleSeconds = seconds(idle);
+    const int intervalSeconds = seconds(interval);
+    const int count = std::max(1, probes);
+    return ::setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+           ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) == 0 &&
+           ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) == 0 &&
+           ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0;
 }
 
 long sendOnce(int socket, ConstBytes data) {

@@ -14,6 +14,13 @@ namespace tessaly {
 // bound passes.
 int connectTcp(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound);
 
+// Has the system probe the connected TCP socket once it carried nothing for `idle`, every
+// `interval` after that, and end it after `probes` unanswered probes in a row (a receive then
+// fails). Times are rounded down to whole seconds, at least one. False when the system refused
+// an option.
+bool watchIdleConnection(int socket, std::chrono::milliseconds idle, std::chrono::milliseconds interval,
+                         int probes);
+
 // Sends `data` with one send call (no SIGPIPE). Returns what send returned.
 long sendOnce(int socket, ConstBytes data);
 

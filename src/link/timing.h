@@ -33,6 +33,11 @@ struct LinkTiming {
     Duration deviceIdlePoll{20};
     int deviceIdlePolls = 500;
 
+    // A reply judged with bytes missing: before the next exchange on that connection, the
+    // missing bytes are awaited up to lateReplyRest and discarded with whatever else waits, so
+    // that they are not read as the start of the next reply.
+    Duration lateReplyRest{250};
+
     // Read_Input returns once the ring has stayed empty this long.
     Duration readQuiet{2};
     // Flush_Input: an empty ring ends the flush after readQuiet; after a piece arrived, the next
@@ -40,11 +45,21 @@ struct LinkTiming {
     Duration flushPause{5};
     // Flush before the router-tables command: at most this many pieces.
     int routerFlushPieces = 10000;
+    // A flush, or the drain after a reply, ends after drainBound even while the module keeps
+    // sending (the debug log says so): a module that never falls quiet cannot hang the program.
+    Duration drainBound{3000};
 
     // Connecting: a dead address gives up after connectBound; a module that answers is given
     // connectSettle to send its first bytes before Connect_Module returns.
     Duration connectBound{5000};
     Duration connectSettle{300};
+    // A module connection that carries nothing for keepAliveIdle is probed by the system every
+    // keepAliveInterval; keepAliveProbes unanswered probes in a row end it, and its slot goes
+    // down. Where no ICMP echo may be sent this is how a module that vanished without closing
+    // its connection is noticed. Whole seconds; at least one.
+    Duration keepAliveIdle{2000};
+    Duration keepAliveInterval{2000};
+    int keepAliveProbes = 3;
 
     // A file after its read reply: gives up after fileIdlePolls polls of fileIdlePoll without a
     // byte. Once the announced length is in, one more idle poll shows whether the module sends
@@ -74,8 +89,8 @@ struct LinkTiming {
     Duration flashSettlePause{500};
     Duration controllerStorePause{500};
 
-    // Reachability: an echo reply (or, where no ICMP socket may be opened, a TCP connect to the
-    // module port) must come within pingTimeout.
+    // Reachability: an echo reply (or, before a connect where no ICMP socket may be opened, a
+    // TCP connect to the module port) must come within pingTimeout.
     Duration pingTimeout{500};
     // Discovery: the receiver runs discoveryStartPause before the first sweep tick; one local
     // network is swept per discoveryTick; stopping waits discoveryStopPause for late replies
@@ -90,15 +105,18 @@ struct LinkTiming {
     Duration livenessInterval{2000};
     Duration livenessClosePause{10};
 
-    // Short bounds for tests: same poll counts, polls of a millisecond.
+    // Short bounds for tests: polls of a millisecond where a wait is expected to run out, and
+    // bounds of hundreds of milliseconds where the bytes are on their way, so that a loaded
+    // machine does not change what a test sees.
     static LinkTiming fast() {
         LinkTiming t;
         t.replyPoll = Duration{1};
         t.replyRest = Duration{200};
+        t.lateReplyRest = Duration{200};
         t.headerPoll = Duration{5};
-        t.machineIoIdlePoll = Duration{1};
+        t.machineIoIdlePoll = Duration{10};
         t.machineIoIdlePolls = 50;
-        t.deviceIdlePoll = Duration{1};
+        t.deviceIdlePoll = Duration{10};
         t.deviceIdlePolls = 50;
         t.connectBound = Duration{2000};
         t.connectSettle = Duration{0};

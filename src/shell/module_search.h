@@ -135,7 +135,7 @@ struct ModuleSearchEnvironment {
     // Empty: CancellableConnect on the program's link.
     SearchConnectFunction connect;
     // What Auto Discovery sweeps and where its requests and replies go. The product gives the
-    // host name's networks (LocalNetworksFromHostName); tests and demos give loopback.
+    // PC's interface networks (LocalNetworksFromInterfaces); tests and demos give loopback.
     // `timing` is taken from the program's link.
     DiscoveryOptions discovery;
     InventoryTiming inventoryTiming{};

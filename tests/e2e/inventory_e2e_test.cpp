@@ -7,7 +7,7 @@
 
 #include <memory>
 #include <string>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "e2e/module_fixture.h"
@@ -20,15 +20,10 @@ namespace {
 constexpr int kInventorySlot = 2;  // a slot other than 0, so that slot numbers show in keys and folders
 
 std::unique_ptr<sim::VirtualModule> startProfiled(int units, sim::ModuleProfile profile) {
-    for (const char* address : {"127.0.0.2", "127.0.0.1"}) {
-        auto module = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{address, 0, units, profile});
-        try {
-            module->start();
-            return module;
-        } catch (const std::system_error&) {
-        }
-    }
-    return nullptr;
+    sim::ModuleOptions options;
+    options.unitCount = units;
+    options.profile = std::move(profile);
+    return tessaly::testing::startLoopbackModule(std::move(options));
 }
 
 sim::UnitProfile unitAt(int position, bool type40 = false,

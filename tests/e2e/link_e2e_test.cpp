@@ -9,17 +9,12 @@
 #include <string>
 
 #include "e2e/module_fixture.h"
+#include "link/command_cases.h"
 
 namespace tessaly::e2e {
 namespace {
 
 using tessaly::testing::pattern;
-
-ByteVec zeroTerminated(const std::string& text) {
-    ByteVec v(text.begin(), text.end());
-    v.push_back(0);
-    return v;
-}
 
 ByteVec le32Bytes(std::uint32_t v) {
     ByteVec b(4);
@@ -38,141 +33,17 @@ ByteVec subHeader(bool write, Byte deviceId, std::uint32_t address, std::uint32_
 
 // --- Every command operation --------------------------------------------------------------
 
-struct CommandCase {
-    const char* name;
-    std::function<LinkResult(Link&, const ConnectionKey&)> call;  // called with the key of unit 1
-    Byte device;
-    Byte code;
-    ByteVec payload;
-    bool answered;  // false: sent to 0xFF, never answered; the operation yields "not awaited" at once
-    bool dataFollows = false;  // the module may send data after the reply (a listing, a file)
-};
-
-const ByteVec kClock = pattern(12, 3);
-const ByteVec kGeometry = pattern(32, 5);
-const ByteVec kItemList = pattern(300, 9);
-// A module file image as callers build it: total length, its complement, the complement of the
-// 32-bit sum of the words from offset 8, the name at offset 8.
-ByteVec fileImage(const std::string& name, std::size_t size, std::size_t seed) {
-    ByteVec image = pattern(size, seed);
-    setLe16(image, 0, static_cast<std::uint16_t>(size));
-    setLe16(image, 2, static_cast<std::uint16_t>(~size));
-    std::copy(name.begin(), name.end(), image.begin() + 8);
-    image[8 + name.size()] = 0;
-    std::uint32_t sum = 0;
-    for (std::size_t at = 8; at + 4 <= size; at += 4) sum += le32(image, at);
-    setLe32(image, 4, ~sum);
-    return image;
-}
-// A layout record: larger than the exchange buffer, so it goes in a frame of its own.
-const ByteVec kLayoutRecord = fileImage("LAST_LAYOUT.pt", 7812, 11);
-const ByteVec kSmallImage = fileImage("_L_A_T_E_S_T_", 300, 13);
-
-std::vector<CommandCase> commandCases() {
-    return {
-        {"Command_unit", [](Link& l, const ConnectionKey& k) { return l.Send_Command(0x14, k, kSelectUnit); },
-         0x01, 0x14, {}, true},
-        {"Command_controller",
-         [](Link& l, const ConnectionKey& k) { return l.Send_Command(0x1F, k, kSelectController); }, 0xF1, 0x1F,
-         {}, true},
-        {"Command_noReply", [](Link& l, const ConnectionKey& k) { return l.Send_Command(0x22, k, kSelectNoReply); },
-         0xFF, 0x22, {}, false},
-        {"InputBoardSetting",
-         [](Link& l, const ConnectionKey& k) { return l.Send_InputBoardSetting(k, 3, 0x11223344, 0x55667788); },
-         0x43, 0x00, {0x00, 0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55}, true},
-        {"LayoutItemList", [](Link& l, const ConnectionKey& k) { return l.Send_LayoutItemList(k, kItemList); }, 0x01,
-         0x0A, kItemList, true},
-        {"Apply_unit", [](Link& l, const ConnectionKey& k) { return l.Send_Apply(k, kSelectUnit); }, 0x01, 0x0B,
-         {0x00}, true},
-        {"Apply_controller", [](Link& l, const ConnectionKey& k) { return l.Send_Apply(k, kSelectController); }, 0xF1,
-         0x0B, {0x00}, true},
-        {"Apply_noReply", [](Link& l, const ConnectionKey& k) { return l.Send_Apply(k, kSelectNoReply); }, 0xFF,
-         0x0B, {0x00}, false},
-        {"ApplyRecordName",
-         [](Link& l, const ConnectionKey& k) { return l.Send_ApplyRecordName(k, "LAST_LAYOUT.pt"); }, 0xFF, 0x0B,
-         zeroTerminated("LAST_LAYOUT.pt"), false},
-        {"FullScreen", [](Link& l, const ConnectionKey& k) { return l.Send_FullScreen(k, 2); }, 0x01, 0x0C, {0x02},
-         true},
-        {"FullScreen_none", [](Link& l, const ConnectionKey& k) { return l.Send_FullScreen(k, kFullScreenNone); },
-         0x01, 0x0C, {0xFE}, true},
-        {"ClockSetting_controller",
-         [](Link& l, const ConnectionKey& k) {
-             return l.Send_ClockSetting(k, kSelectController, std::span<const Byte, 12>(kClock.data(), 12));
-         },
-         0xF1, 0x0D, kClock, true},
-        {"ClockSetting_unit",
-         [](Link& l, const ConnectionKey& k) {
-             return l.Send_ClockSetting(k, kSelectUnit, std::span<const Byte, 12>(kClock.data(), 12));
-         },
-         0x01, 0x0D, kClock, true},
-        {"LayoutStep", [](Link& l, const ConnectionKey& k) { return l.Send_LayoutStep(k); }, 0x01, 0x0F, {0x01},
-         true},
-        {"ListFilesRequest", [](Link& l, const ConnectionKey& k) { return l.Send_ListFilesRequest(k); },
-         0x01, 0x10, {}, true, true},
-        {"ReadFileRequest",
-         [](Link& l, const ConnectionKey& k) {
-             return l.Send_ReadFileRequest(k, kSelectUnit, "_G_L_O_B_A_L_.sys");
-         },
-         0x01, 0x11, zeroTerminated("_G_L_O_B_A_L_.sys"), true, true},
-        {"FileImage", [](Link& l, const ConnectionKey& k) { return l.Send_FileImage(k, kSelectUnit, kLayoutRecord); },
-         0x01, 0x12, kLayoutRecord, true},
-        {"FileImage_controller",
-         [](Link& l, const ConnectionKey& k) { return l.Send_FileImage(k, kSelectController, kSmallImage); }, 0xF1,
-         0x12, kSmallImage, true},
-        {"StartFlashSave", [](Link& l, const ConnectionKey& k) { return l.Send_StartFlashSave(k); }, 0x01, 0x14, {},
-         true},
-        {"StoreLatestState_unit",
-         [](Link& l, const ConnectionKey& k) { return l.Send_StoreLatestState(k, kSelectUnit); }, 0x01, 0x15, {},
-         true},
-        {"StoreLatestState_controller",
-         [](Link& l, const ConnectionKey& k) { return l.Send_StoreLatestState(k, kSelectController); }, 0xF1, 0x15,
-         {}, true},
-        {"DeleteFile", [](Link& l, const ConnectionKey& k) { return l.Send_DeleteFile(k, "_G_L_O_B_A_L_.sys"); },
-         0x01, 0x16, zeroTerminated("_G_L_O_B_A_L_.sys"), true},
-        {"RouterTablesDone", [](Link& l, const ConnectionKey& k) { return l.Send_RouterTablesDone(k); }, 0xF1, 0x18,
-         {0x00, 0x00, 0xF6, 0x00}, true},
-        {"ApplySetting_none", [](Link& l, const ConnectionKey& k) { return l.Send_ApplySetting(k, kSelectUnit); },
-         0x01, 0x19, {}, true},
-        {"ApplySetting_two",
-         [](Link& l, const ConnectionKey& k) {
-             const std::array<Byte, 2> data{0x07, 0x01};
-             return l.Send_ApplySetting(k, kSelectController, data);
-         },
-         0xF1, 0x19, {0x07, 0x01}, true},
-        {"AudioOutput", [](Link& l, const ConnectionKey& k) { return l.Send_AudioOutput(k, 0x01); }, 0x01, 0x1A,
-         {0x01}, true},
-        {"DisplayOutput", [](Link& l, const ConnectionKey& k) { return l.Send_DisplayOutput(k, 0x05); }, 0x01, 0x1B,
-         {0x05}, true},
-        {"WindowGeometry",
-         [](Link& l, const ConnectionKey& k) {
-             return l.Send_WindowGeometry(k, std::span<const Byte, 32>(kGeometry.data(), 32));
-         },
-         0x01, 0x1C, kGeometry, true},
-        {"TimeRefresh", [](Link& l, const ConnectionKey& k) { return l.Send_TimeRefresh(k); }, 0xF1, 0x1F, {}, true},
-        {"WindowProperty",
-         [](Link& l, const ConnectionKey& k) { return l.Send_WindowProperty(k, 0x05, 0x01020304); }, 0x01, 0x21,
-         {0x05, 0x04, 0x03, 0x02, 0x01}, true},
-        {"CloseWriteOut", [](Link& l, const ConnectionKey& k) { return l.Send_CloseWriteOut(k); }, 0xFF, 0x22, {},
-         false},
-        {"CloseWriteOutAll", [](Link& l, const ConnectionKey& k) { return l.Send_CloseWriteOutAll(k); }, 0xFF, 0x23,
-         {0xFF, 0xFF, 0xFF, 0xFF}, false},
-        {"InputSourceType", [](Link& l, const ConnectionKey& k) { return l.Send_InputSourceType(k, 0x0A0B0C0D); },
-         0x01, 0x24, {0x0D, 0x0C, 0x0B, 0x0A}, true},
-        {"OutputStyle", [](Link& l, const ConnectionKey& k) { return l.Send_OutputStyle(k, 0x03); }, 0x01, 0x27,
-         {0x03}, true},
-        {"ModuleSystemInit_start",
-         [](Link& l, const ConnectionKey& k) { return l.Send_ModuleSystemInit(k, 1); }, 0x01, 0xFC, {0x01}, true},
-        {"ModuleSystemInit_end", [](Link& l, const ConnectionKey& k) { return l.Send_ModuleSystemInit(k, 0); },
-         0x01, 0xFC, {0x00}, true},
-    };
-}
+using tessaly::testing::CommandAnswer;
+using tessaly::testing::CommandCase;
 
 class CommandSet : public LinkAgainstModule, public ::testing::WithParamInterface<CommandCase> {};
 
+// The table the link tests run against their scripted peer, here against the module: what it
+// recorded, and what the link made of its answer.
 TEST_P(CommandSet, ModuleRecordsTheRequestAndTheLinkJudgesItsAnswer) {
     const CommandCase& c = GetParam();
-    const LinkResult result = c.call(link, unit1);
-    EXPECT_EQ(result.outcome(), c.answered ? LinkOutcome::Accepted : LinkOutcome::NotAwaited);
+    const LinkResult result = c.call(link, tessaly::testing::commandCaseKey());
+    EXPECT_EQ(result.outcome(), tessaly::testing::commandCaseOutcome(c));
     EXPECT_EQ(result.code(), 1);
 
     const sim::RecordedRequest r = onlyRequest();
@@ -180,21 +51,31 @@ TEST_P(CommandSet, ModuleRecordsTheRequestAndTheLinkJudgesItsAnswer) {
     EXPECT_EQ(r.command, c.code);
     EXPECT_EQ(r.parameter, 0);
     EXPECT_EQ(r.payload, c.payload);
-    if (c.answered) {
+    switch (c.answer) {
+    case CommandAnswer::Awaited:
+    case CommandAnswer::AwaitedThenData:
         EXPECT_EQ(r.status, std::optional<Byte>(sim::kStatusAccepted));
         // The reply judged is the module's answer to this very request (it echoes device and code).
         EXPECT_EQ(link.lastReply()[2], c.device);
         EXPECT_EQ(link.lastReply()[3], c.code);
-    } else {
+        break;
+    case CommandAnswer::NotAwaited:
+        // The module answered; the reply waits in the ring for the caller.
+        EXPECT_EQ(r.status, std::optional<Byte>(sim::kStatusAccepted));
+        EXPECT_TRUE(tessaly::testing::eventually(
+            [&] { return link.connections().slot(kSlot).waiting() == static_cast<int>(frame::kReplySize); }));
+        break;
+    case CommandAnswer::Never:
         EXPECT_EQ(r.status, std::nullopt);
+        break;
     }
-    // Nothing of the exchange is left over for the next one, except data the caller reads.
-    if (!c.dataFollows) {
+    // Nothing of the exchange is left over for the next one, except what the caller reads.
+    if (c.answer == CommandAnswer::Awaited || c.answer == CommandAnswer::Never) {
         EXPECT_EQ(link.connections().slot(kSlot).waiting(), 0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllOperations, CommandSet, ::testing::ValuesIn(commandCases()),
+INSTANTIATE_TEST_SUITE_P(AllOperations, CommandSet, ::testing::ValuesIn(tessaly::testing::commandCases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LinkAgainstModule, TextCommandReachesTheControllerAsOneLine) {

@@ -122,7 +122,8 @@ TEST_F(ModuleFaults, RefusedBlockTransfersReportTheRefusal) {
 // --- Slow and split answers -----------------------------------------------------------------
 
 TEST_F(ModuleFaults, SlowReplyInsideTheBoundIsAccepted) {
-    module->setReplyDelay(40ms);
+    // Far inside the reply bound (half a second) and the block header bound (400 ms).
+    module->setReplyDelay(20ms);
     op.heartbeats.clear();
     EXPECT_EQ(command(), 1);
     EXPECT_GE(phaseZeroHeartbeats(), 2);  // the wait polled (and beat) before the reply came
@@ -154,15 +155,26 @@ TEST_F(ModuleFaults, SplitAnswersAreAssembled) {
               ByteVec(region.begin() + kBlock, region.end()));
 }
 
-TEST_F(ModuleFaults, ReplyWhoseRestComesTooLateIsJudgedOnWhatArrived) {
-    // The first four bytes, then a pause far beyond the bound for the rest of the frame: the
+TEST_F(ModuleFaults, ReplyWhoseRestComesTooLateIsJudgedOnWhatArrivedAndNotReadAsTheNextReply) {
+    // The first four bytes, then the rest held back until the link has judged the reply: the
     // status byte is missing and counts as 0, no answer.
-    module->setSplitReply(4, 2s);
+    module->setHeldReply(4);
     EXPECT_EQ(command(), 0);
     EXPECT_EQ(link.lastReply(), (std::array<Byte, 10>{0x5A, 0xA5, 0x01, kPlainCommand, 0, 0, 0, 0, 0, 0}));
+
+    // The rest comes late and waits in the ring. The next command neither flushes nor drains,
+    // yet it is judged on its own reply.
+    module->clearFaults();
+    module->releaseHeldReply();
+    ASSERT_TRUE(eventually([&] { return link.connections().slot(kSlot).waiting() == 6; }));
+    module->clearRequests();
+    EXPECT_EQ(command(), 1);
+    EXPECT_EQ(link.lastReply(), (std::array<Byte, 10>{0x5A, 0xA5, 0x01, kPlainCommand, 0xFE, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(onlyRequest().command, kPlainCommand);
+    EXPECT_EQ(link.connections().slot(kSlot).waiting(), 0);
 }
 
-// A bound of 60 polls, so that a reply can be made to miss it without a long test.
+// A bound of 60 polls, so that the wait for a held reply runs out without a long test.
 class LateReply : public ModuleFaults {
 protected:
     static LinkTiming shortReplyBound() {
@@ -174,9 +186,11 @@ protected:
 };
 
 TEST_F(LateReply, ReplyAfterTheBoundIsNoAnswerAndTheNextDataCommandFlushesIt) {
-    module->setReplyDelay(600ms);
+    // The whole reply is held back until the link has given up on it.
+    module->setHeldReply(0);
     EXPECT_EQ(command(), 0);
     module->clearFaults();
+    module->releaseHeldReply();
 
     // The late reply lands in the ring; the next command that expects data discards it first.
     ASSERT_TRUE(eventually([&] { return link.connections().slot(kSlot).waiting() >= 10; }));

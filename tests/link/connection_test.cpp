@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "link/loopback_peer.h"
@@ -88,6 +89,42 @@ TEST_F(ConnectedSlot, ReadOnEmptyRingGivesNothingAndOnDownSlotMinusOne) {
     EXPECT_TRUE(conn->closedByLink());
 }
 
+// The UI thread closes a slot (Cancel, the liveness check) while the search worker may be
+// reading it: the close leaves the read position to its reader, and what the ended connection
+// left in the ring is no longer offered. Only a new connect starts the ring afresh.
+TEST_F(ConnectedSlot, ClosingFromAnotherThreadLeavesTheReadPositionToTheReader) {
+    conn->send(pattern(300));
+    ASSERT_TRUE(eventually([&] { return table.slot(0).waiting() == 300; }));
+    std::array<Byte, 100> buf{};
+    ASSERT_EQ(table.Read_Input(0, buf), 100);
+
+    std::thread([&] { table.closeSlot(0); }).join();
+    EXPECT_EQ(table.slot(0).readPos(), 100);  // only the reader moves it
+    EXPECT_EQ(table.slot(0).waiting(), 0);
+    EXPECT_EQ(table.Read_Input(0, buf), -1);
+    EXPECT_FALSE(table.slot(0).waitFor(1, std::chrono::milliseconds(0)));
+
+    ASSERT_EQ(table.Connect_Module(0, "127.0.0.1"), 1);
+    auto second = peer.accept();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(table.slot(0).readPos(), 0);
+    EXPECT_EQ(table.slot(0).writePos(), 0);
+    second->send({7, 8, 9});
+    EXPECT_EQ(readAll(3), (ByteVec{7, 8, 9}));
+}
+
+// Module connections are watched while idle: the system probes them, so that a module that
+// vanished without closing its connection is noticed even where no echo may be sent.
+TEST_F(ConnectedSlot, ModuleConnectionsAreProbedWhileIdle) {
+    const auto watched = table.slot(0).keepAlive();
+    ASSERT_TRUE(watched.has_value());
+    EXPECT_EQ(watched->idle, std::chrono::seconds(2));
+    EXPECT_EQ(watched->interval, std::chrono::seconds(2));
+    EXPECT_EQ(watched->probes, 3);
+    table.closeSlot(0);
+    EXPECT_FALSE(table.slot(0).keepAlive().has_value());
+}
+
 TEST_F(ConnectedSlot, BytesSentBeforeTheModuleClosesAreStillDelivered) {
     const ByteVec reply = pattern(10, 4);
     conn->send(reply);
@@ -118,8 +155,9 @@ TEST_F(ConnectedSlot, ReconnectingAnUpSlotClosesTheOldConnection) {
 }
 
 TEST(ConnectionTable, DeadAddressGivesZeroAndLeavesNoThread) {
+    const testing::RefusingLoopbackPort nobody;
     const int before = testing::threadCount();
-    ConnectionTable table{LinkTiming::fast(), testing::deadLoopbackPort()};
+    ConnectionTable table{LinkTiming::fast(), nobody.port()};
     EXPECT_EQ(table.Connect_Module(3, "127.0.0.1"), 0);
     EXPECT_FALSE(table.connected(3));
     EXPECT_EQ(table.Connect_Module(3, "not an address"), 0);

@@ -127,7 +127,8 @@ TEST(DebugLog, BlockTransferLinesAreSent) {
 TEST(DebugLog, WithoutViewerNothingChanges) {
     LoopbackPeer module;
     Link link{LinkOptions{LinkTiming::fast(), module.port()}};
-    EXPECT_FALSE(link.debugLog().start("127.0.0.1", testing::deadLoopbackPort()));
+    const testing::RefusingLoopbackPort noViewer;
+    EXPECT_FALSE(link.debugLog().start("127.0.0.1", noViewer.port()));
     EXPECT_FALSE(link.debugLog().up());
     ASSERT_EQ(link.Connect_Module(0, "127.0.0.1"), 1);
     auto conn = module.accept();

@@ -1,5 +1,6 @@
-// Discovery on loopback: the sweep only ever visits the injected network 127.0.0; every port is
-// a free one picked for the test.
+// Discovery on loopback: the sweep only ever visits the injected network 127.0.0, and every
+// socket is bound to a loopback address and port 0, its port read back. The PC's own networks
+// are computed from given interface addresses and never swept.
 
 #include "link/discovery.h"
 
@@ -21,6 +22,7 @@
 
 #include "link/loopback_peer.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 
 namespace tessaly {
 namespace {
@@ -30,10 +32,15 @@ using ByteVec = std::vector<Byte>;
 using namespace std::chrono_literals;
 
 // A UDP socket bound to a loopback address, for playing a module or a listener of the sweep.
+// `reusable`: another socket that asks for it may bind the same address and port too.
 class UdpSocket {
 public:
-    explicit UdpSocket(const std::string& address, std::uint16_t port = 0) {
+    explicit UdpSocket(const std::string& address, std::uint16_t port = 0, bool reusable = false) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (reusable) {
+            const int one = 1;
+            ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        }
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(port);
@@ -44,7 +51,11 @@ public:
             throw std::runtime_error("udp bind failed on " + address);
         port_ = ntohs(sa.sin_port);
     }
-    ~UdpSocket() { ::close(fd_); }
+    ~UdpSocket() { close(); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
     std::uint16_t port() const { return port_; }
@@ -72,8 +83,12 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// A UDP port that is free on `address` right now.
-std::uint16_t freeUdpPort(const std::string& address = "0.0.0.0") { return UdpSocket(address).port(); }
+// Skips the test when a loopback address other than 127.0.0.1 cannot be bound here: what it
+// checks tells modules apart by their sender address.
+#define SKIP_WITHOUT_LOOPBACK_ADDRESS(address)                                                              \
+    if (!testing::loopbackAddressUsable(address))                                                          \
+    GTEST_SKIP() << (address) << " cannot be bound here (only 127.0.0.1 is routed): modules must answer " \
+                                 "from addresses of their own"
 
 ByteVec reply(std::size_t size, std::uint32_t version, std::array<Byte, 4> address, std::uint32_t boards) {
     ByteVec r(size, 0xA5);
@@ -87,7 +102,9 @@ ByteVec reply(std::size_t size, std::uint32_t version, std::array<Byte, 4> addre
 
 const LocalNetwork kLoopbackNet{{127, 0, 0}};
 
-DiscoveryOptions loopbackOptions(std::uint16_t requestPort, std::uint16_t replyPort) {
+// Loopback sweep to `requestPort`; the receiver on 127.0.0.1 at `replyPort` (0: a port of its
+// own, read back with replyPort()).
+DiscoveryOptions loopbackOptions(std::uint16_t requestPort, std::uint16_t replyPort = 0) {
     DiscoveryOptions o;
     o.networks = {kLoopbackNet};
     o.requestPort = requestPort;
@@ -174,11 +191,74 @@ TEST(LocalNetworks, TextAndStatusLine) {
     for (int t = 0; t < 6; ++t) EXPECT_EQ(SweepStatusText(kLoopbackNet, t), expected[static_cast<std::size_t>(t)]);
 }
 
+// The PC's networks come from its interface addresses, each with its own prefix, never wider
+// than a /24 sweep. Computed from given addresses: nothing is sent to any of them.
+TEST(LocalNetworks, FromTheInterfaceAddresses) {
+    struct Case {
+        const char* what;
+        std::vector<InterfaceAddress> interfaces;
+        std::vector<LocalNetwork> networks;
+    };
+    const auto net = [](Byte a, Byte b, Byte c, Byte first = 0, Byte last = 254) {
+        return LocalNetwork{{a, b, c}, first, last};
+    };
+    const InterfaceAddress lo{"lo", {127, 0, 0, 1}, 8, true, true};
+    const std::vector<Case> cases = {
+        {"loopback only", {lo}, {}},
+        {"a /24 beside loopback", {lo, {"eth0", {192, 168, 7, 21}, 24, false, true}}, {net(192, 168, 7)}},
+        {"wider than /24: the address's own /24", {{"eth0", {10, 20, 30, 40}, 16, false, true}}, {net(10, 20, 30)}},
+        {"/26: network address to the host before broadcast",
+         {{"eth0", {192, 168, 7, 100}, 26, false, true}},
+         {net(192, 168, 7, 64, 126)}},
+        {"/30", {{"tun0", {172, 16, 0, 6}, 30, false, true}}, {net(172, 16, 0, 4, 6)}},
+        {"/31: both hosts", {{"p2p0", {172, 16, 0, 9}, 31, false, true}}, {net(172, 16, 0, 8, 9)}},
+        {"/32: nothing to sweep", {{"wg0", {10, 9, 8, 7}, 32, false, true}}, {}},
+        {"interface down", {{"eth1", {10, 1, 1, 1}, 24, false, false}}, {}},
+        {"two addresses of one network: once",
+         {{"eth0", {192, 168, 7, 21}, 24, false, true}, {"eth0", {192, 168, 7, 22}, 24, false, true}},
+         {net(192, 168, 7)}},
+        {"several interfaces in their order",
+         {{"eth0", {192, 168, 7, 21}, 24, false, true}, lo, {"wlan0", {10, 0, 5, 3}, 23, false, true}},
+         {net(192, 168, 7), net(10, 0, 5)}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocalNetworksOf(c.interfaces), c.networks) << c.what;
+
+    std::vector<InterfaceAddress> many;
+    for (int i = 0; i < 150; ++i)
+        many.push_back({"eth0", {10, static_cast<Byte>(i), 0, 1}, 24, false, true});
+    EXPECT_EQ(LocalNetworksOf(many).size(), kMaxLocalAddresses);
+}
+
+// This PC's interface list is read (nothing is sent): its loopback interface is recognised, and
+// no loopback network is among the networks the product would sweep.
+TEST(LocalNetworks, ThisPcsInterfacesWithoutLoopback) {
+    const std::vector<InterfaceAddress> interfaces = ReadInterfaceAddresses();
+    const auto lo = std::find_if(interfaces.begin(), interfaces.end(),
+                                 [](const InterfaceAddress& i) { return i.address == std::array<Byte, 4>{127, 0, 0, 1}; });
+    if (lo == interfaces.end()) GTEST_SKIP() << "this system lists no interface with 127.0.0.1";
+    EXPECT_TRUE(lo->loopback);
+    EXPECT_EQ(lo->prefixLength, 8);
+    for (const LocalNetwork& n : LocalNetworksFromInterfaces()) EXPECT_NE(n.octets[0], 127) << FormatLocalNetwork(n);
+}
+
+// The receiver binds loopback when only loopback networks are swept, every address otherwise.
+TEST(LocalNetworks, ReceiverAddressFollowsTheNetworks) {
+    DiscoveryOptions o;
+    EXPECT_EQ(DiscoveryReplyAddress(o), "0.0.0.0");
+    o.networks = {kLoopbackNet, LocalNetwork{{127, 1, 2}}};
+    EXPECT_EQ(DiscoveryReplyAddress(o), "127.0.0.1");
+    o.networks.push_back(LocalNetwork{{192, 168, 7}});
+    EXPECT_EQ(DiscoveryReplyAddress(o), "0.0.0.0");
+    o.replyAddress = "127.0.0.1";
+    EXPECT_EQ(DiscoveryReplyAddress(o), "127.0.0.1");
+}
+
 TEST(DiscoverySweep, OneTickSendsTheRequestToEveryHostOfTheNetwork) {
+    SKIP_WITHOUT_LOOPBACK_ADDRESS("127.0.0.254");
     // Two hosts of the swept network listen on the request port.
     UdpSocket first("127.0.0.1");
     UdpSocket last("127.0.0.254", first.port());
-    Discovery discovery(loopbackOptions(first.port(), freeUdpPort()));
+    Discovery discovery(loopbackOptions(first.port()));
     std::vector<std::string> status;
     discovery.setStatusHandler([&](const std::string& s) { status.push_back(s); });
 
@@ -192,27 +272,55 @@ TEST(DiscoverySweep, OneTickSendsTheRequestToEveryHostOfTheNetwork) {
     EXPECT_EQ(discovery.ticks(), 1);
 
     // With no network to sweep a tick sends nothing and shows nothing.
-    Discovery idle(DiscoveryOptions{{}, first.port(), freeUdpPort(), LinkTiming::fast()});
+    DiscoveryOptions none = loopbackOptions(first.port());
+    none.networks.clear();
+    Discovery idle(none);
     idle.setStatusHandler([&](const std::string& s) { status.push_back(s); });
     idle.sweepTick();
     EXPECT_EQ(idle.ticks(), 0);
     EXPECT_EQ(status.size(), 1u);
 }
 
+// A network narrower than a /24 is swept only inside its own range.
+TEST(DiscoverySweep, ANarrowNetworkIsSweptWithinItsHosts) {
+    SKIP_WITHOUT_LOOPBACK_ADDRESS("127.0.0.18");
+    UdpSocket first("127.0.0.16");
+    UdpSocket last("127.0.0.18", first.port());
+    DiscoveryOptions options = loopbackOptions(first.port());
+    options.networks = {LocalNetwork{{127, 0, 0}, 16, 18}};
+    Discovery discovery(options);
+    std::vector<std::string> status;
+    discovery.setStatusHandler([&](const std::string& s) { status.push_back(s); });
+    discovery.sweepTick();
+    for (UdpSocket* s : {&first, &last}) {
+        const auto got = s->receive();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(std::string(got->begin(), got->end()), "KORVANE BROWSE");
+    }
+    EXPECT_EQ(status, (std::vector<std::string>{"Wait Receive Module Information (127.0.0.x) . "}));
+}
+
 TEST(Discovery, FindsTheVirtualModulesOnLoopbackAndStopsCleanly) {
-    const std::uint16_t requestPort = freeUdpPort("127.0.0.2");
-    DiscoveryOptions options = loopbackOptions(requestPort, freeUdpPort());
+    SKIP_WITHOUT_LOOPBACK_ADDRESS("127.0.0.3");
+    // The receiver's port is held from the start: a socket that lets the receiver bind it too
+    // keeps it until the receiver has it, so no other program can take it in between.
+    UdpSocket replyPortHolder("127.0.0.1", 0, true);
+    // The modules answer browse requests on one port (the first picks it, the second shares it)
+    // and send their replies to the receiver's port.
+    std::vector<std::unique_ptr<sim::VirtualModule>> modules;
+    std::uint16_t requestPort = 0;
+    for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
+        auto& m = modules.emplace_back(std::make_unique<sim::VirtualModule>(sim::ModuleOptions{address, 0, 2}));
+        m->setBrowse(sim::BrowseOptions{requestPort, replyPortHolder.port(), 0x20100301});
+        m->start();
+        requestPort = m->browsePort();
+    }
+    DiscoveryOptions options = loopbackOptions(requestPort, replyPortHolder.port());
     // A receiver that would wait an hour between looks at its stop flag: only the wake-up
     // datagram can end it.
     options.timing.discoveryReceivePoll = std::chrono::hours(1);
     Discovery discovery(options);
 
-    std::vector<std::unique_ptr<sim::VirtualModule>> modules;
-    for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
-        auto& m = modules.emplace_back(std::make_unique<sim::VirtualModule>(sim::ModuleOptions{address, 0, 2}));
-        m->setBrowse(sim::BrowseOptions{requestPort, options.replyPort, 0x20100301});
-        m->start();
-    }
     std::vector<std::string> seenOnReceiver;
     std::mutex seenMutex;
     discovery.setFoundHandler([&](const DiscoveredModule& m) {
@@ -221,6 +329,8 @@ TEST(Discovery, FindsTheVirtualModulesOnLoopbackAndStopsCleanly) {
     });
 
     ASSERT_TRUE(discovery.start());
+    EXPECT_EQ(discovery.replyPort(), replyPortHolder.port());
+    replyPortHolder.close();  // the receiver alone gets the replies from now on
     // Several ticks: each module answers every sweep and is still listed once.
     ASSERT_TRUE(eventually([&] {
         return discovery.ticks() >= 3 && modules[0]->browseRequestsAnswered() >= 3 &&
@@ -247,10 +357,13 @@ TEST(Discovery, FindsTheVirtualModulesOnLoopbackAndStopsCleanly) {
 }
 
 TEST(Discovery, ReceiverEndsByItselfAtTheTenthModule) {
-    const std::uint16_t replyPort = freeUdpPort();
-    Discovery discovery(loopbackOptions(freeUdpPort(), replyPort));
+    SKIP_WITHOUT_LOOPBACK_ADDRESS("127.0.0.20");
+    UdpSocket nobodyAsks("127.0.0.1");
+    Discovery discovery(loopbackOptions(nobodyAsks.port()));
     ASSERT_TRUE(discovery.startReceiver());
     EXPECT_TRUE(discovery.receiving());
+    const std::uint16_t replyPort = discovery.replyPort();
+    ASSERT_NE(replyPort, 0);
 
     std::vector<std::unique_ptr<UdpSocket>> modules;
     UdpSocket(std::string("127.0.0.9")).sendTo("127.0.0.1", replyPort, reply(195, 1, {127, 0, 0, 9}, 1));  // ignored
@@ -268,8 +381,8 @@ TEST(Discovery, ReceiverEndsByItselfAtTheTenthModule) {
 }
 
 TEST(Discovery, BusyReplyPortIsReported) {
-    UdpSocket taken("0.0.0.0");
-    Discovery discovery(loopbackOptions(freeUdpPort(), taken.port()));
+    UdpSocket taken("127.0.0.1");
+    Discovery discovery(loopbackOptions(taken.port(), taken.port()));
     EXPECT_FALSE(discovery.start());
     EXPECT_FALSE(discovery.receiving());
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <string>
 #include <vector>
 
 #include "link/loopback_peer.h"
@@ -153,6 +157,94 @@ TEST_F(Exchange, DrainDiscardsWhatFollowsTheReply) {
     EXPECT_EQ(link.Send_LayoutStep(unit2).code(), 3);  // judged on its own reply, not on the tail
 }
 
+// A reply whose rest comes after its bound is judged on what came. Its late bytes are discarded
+// before the next exchange, which is judged on its own reply although neither command drains or
+// flushes.
+TEST_F(Exchange, LateRestOfAReplyIsNotReadAsTheNextReply) {
+    std::promise<void> judged;
+    std::shared_future<void> partialJudged = judged.get_future().share();
+    script([&, partialJudged](PeerConnection& c) {
+        c.readFrame();
+        const ByteVec r = acceptReply();
+        c.send(ByteVec(r.begin(), r.begin() + 4));
+        if (partialJudged.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return;
+        c.send(ByteVec(r.begin() + 4, r.end()));
+        c.readFrame();
+        c.send(statusReply(0x03));
+    });
+    EXPECT_EQ(link.Send_Command(0x19, unit2, kSelectUnit).code(), 0);  // the status byte never came
+    EXPECT_EQ(link.lastReply(), (std::array<Byte, 10>{0x5A, 0xA5, 0, 0, 0, 0, 0, 0, 0, 0}));
+    judged.set_value();
+    ASSERT_TRUE(testing::eventually([&] { return link.connections().slot(0).waiting() == 6; }));
+
+    EXPECT_EQ(link.Send_Command(0x19, unit2, kSelectUnit).code(), 3);
+    EXPECT_EQ(link.connections().slot(0).waiting(), 0);
+}
+
+// A module that never falls quiet: the drain after a reply and a flush each end at the drain
+// bound, and the debug log says so. The quiet windows are long, so that only a module that
+// really keeps sending keeps them from ending.
+class EndlessModule : public Exchange {
+protected:
+    static LinkTiming timing() {
+        LinkTiming t = fastTiming();
+        t.readQuiet = std::chrono::milliseconds(50);
+        t.flushPause = std::chrono::milliseconds(50);
+        t.drainBound = std::chrono::milliseconds(300);
+        return t;
+    }
+    EndlessModule() : Exchange(timing()) {}
+
+    // Reads the debug log's records until a text line starting with each of `starts` has come
+    // (or none comes any more); true when all have.
+    static bool logHas(PeerConnection& viewer, std::vector<std::string> starts) {
+        while (!starts.empty()) {
+            const ByteVec record = viewer.read(logrecord::kSize);
+            if (record.size() != logrecord::kSize) return false;
+            if (record[logrecord::kType] != logrecord::kText) continue;
+            const std::string text(reinterpret_cast<const char*>(record.data() + logrecord::kData));
+            std::erase_if(starts, [&](const std::string& s) { return text.starts_with(s); });
+        }
+        return true;
+    }
+};
+
+TEST_F(EndlessModule, DrainAndFlushEndAtTheirBoundAndTheLogSaysSo) {
+    LoopbackPeer viewerListener;
+    ASSERT_TRUE(link.debugLog().start("127.0.0.1", viewerListener.port()));
+    auto viewer = viewerListener.accept();
+    ASSERT_NE(viewer, nullptr);
+
+    std::atomic<bool> stop{false};
+    script([&](PeerConnection& c) {
+        c.readFrame();
+        const ByteVec piece = pattern(4096);
+        if (!c.trySend(acceptReply())) return;
+        while (!stop.load() && c.trySend(piece)) {
+        }
+    });
+    // Ends the module's sending (a drain or flush without a bound ends only then).
+    auto endModule = [&] {
+        stop = true;
+        link.closeSlot(0);
+        peer.finish();
+    };
+    using namespace std::chrono_literals;
+    auto drain = std::async(std::launch::async, [&] { return link.Send_LayoutStep(unit2); });
+    const bool drainEnded = drain.wait_for(10s) == std::future_status::ready;
+    bool flushEnded = false;
+    if (drainEnded) {
+        EXPECT_EQ(drain.get(), 1);
+        auto flush = std::async(std::launch::async, [&] { link.Flush_Input(unit2); });
+        flushEnded = flush.wait_for(10s) == std::future_status::ready;
+        endModule();
+    }
+    endModule();
+    EXPECT_TRUE(drainEnded) << "the drain after the reply never ended";
+    EXPECT_TRUE(flushEnded) << "the flush never ended";
+    EXPECT_TRUE(logHas(*viewer, {"Check Return: slot 0 still sending after ", "Flush_Input: slot 0 still sending after "}));
+}
+
 TEST_F(Exchange, DeviceWriteOfExactlyOneBlockEndsWithAnEmptyBlock) {
     const ByteVec region = pattern(5120);
     std::vector<ByteVec> frames;
@@ -215,10 +307,12 @@ TEST_F(Exchange, DeviceReadPlacesTheBlockAtItsOffset) {
     EXPECT_EQ(ByteVec(region.begin(), region.begin() + 5120), ByteVec(5120));
 }
 
+// Four header polls, each long enough for bytes already on their way to arrive.
 class ShortHeader : public Exchange {
 protected:
     static LinkTiming timing() {
         LinkTiming t = fastTiming();
+        t.headerPoll = std::chrono::milliseconds(100);
         t.headerPolls = 4;
         return t;
     }

@@ -84,9 +84,11 @@ private:
                     p.send(statusReply(0x84));
                     return;
                 }
-                const ByteVec& file = found->second;
-                p.send(acceptReply(announce.value_or(static_cast<std::uint16_t>(file.size()))));
-                if (!file.empty()) p.send(file);
+                // The reply and the data behind it in one write, as they follow each other on
+                // a module's wire: the link's short settle bounds are not raced by the peer.
+                ByteVec answer = acceptReply(announce.value_or(static_cast<std::uint16_t>(found->second.size())));
+                answer.insert(answer.end(), found->second.begin(), found->second.end());
+                p.send(answer);
                 return;
             }
             case 0x12:
@@ -97,14 +99,16 @@ private:
                 p.send(files[d].erase(text(body)) == 1 ? acceptReply() : statusReply(0x84));
                 return;
             case 0x10: {
-                p.send(acceptReply());
+                ByteVec answer = acceptReply();
                 const ByteVec l = listing.value_or(builtListing(d));
-                if (!l.empty()) p.send(l);
+                answer.insert(answer.end(), l.begin(), l.end());
+                p.send(answer);
                 return;
             }
             case 0x00: {
-                // The block header echoes the request's header and sub-header.
-                p.send(ByteVec(f.begin(), f.begin() + 19));
+                // The block header echoes the request's header and sub-header; the block follows
+                // in the same write.
+                ByteVec answer(f.begin(), f.begin() + 19);
                 std::deque<Progress>& script = progress[d];
                 const Progress now = script.empty() ? Progress{} : script.front();
                 if (script.size() > 1) script.pop_front();
@@ -113,7 +117,8 @@ private:
                     block[12 + i] = static_cast<std::uint8_t>(now.total >> (8 * i));
                     block[16 + i] = static_cast<std::uint8_t>(now.remaining >> (8 * i));
                 }
-                p.send(block);
+                answer.insert(answer.end(), block.begin(), block.end());
+                p.send(answer);
                 return;
             }
             default:

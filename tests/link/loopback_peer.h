@@ -37,12 +37,18 @@ public:
     PeerConnection& operator=(const PeerConnection&) = delete;
 
     void send(const ByteVec& bytes) {
+        if (!trySend(bytes)) throw std::runtime_error("peer send failed");
+    }
+    // The same without throwing, for scripts that send until the link goes away: false when
+    // the connection is gone.
+    bool trySend(const ByteVec& bytes) {
         std::size_t off = 0;
         while (off < bytes.size()) {
             const long n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) throw std::runtime_error("peer send failed");
+            if (n <= 0) return false;
             off += static_cast<std::size_t>(n);
         }
+        return true;
     }
     // Exactly n bytes, or fewer when the link closed or nothing came within the bound.
     ByteVec read(std::size_t n, std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
@@ -135,18 +141,30 @@ private:
     std::thread thread_;
 };
 
-// A loopback port on which nothing listens.
-inline std::uint16_t deadLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+// A loopback port on which nothing listens, held for the object's life: a socket bound to it
+// that never listens, so a connect to it is refused and no other test can take the port.
+class RefusingLoopbackPort {
+public:
+    RefusingLoopbackPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+            throw std::runtime_error("cannot bind a loopback port");
+        port_ = ntohs(sa.sin_port);
+    }
+    ~RefusingLoopbackPort() { ::close(fd_); }
+    RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+    RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
 
 // Threads of this process right now.
 inline int threadCount() {

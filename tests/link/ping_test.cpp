@@ -9,6 +9,7 @@
 
 #include "link/debug_log.h"
 #include "link/loopback_peer.h"
+#include "support/loopback_module.h"
 
 namespace tessaly {
 namespace {
@@ -24,28 +25,43 @@ TEST(Echo, RequestBytesAndChecksum) {
 }
 
 TEST(Echo, LoopbackAnswersOnThePathThisSystemPermits) {
-    EchoService echo;
-    RecordProperty("echo_path", std::string(EchoPathName(echo.path())));
-    EXPECT_TRUE(echo.Ping("127.0.0.1"));
-    EXPECT_TRUE(echo.Ping("127.0.0.1"));  // the next sequence number is answered as well
+    // Nothing listens where the TCP stand-in would connect: only an ICMP path can answer.
+    const testing::RefusingLoopbackPort nothing;
+    EchoService echo(EchoOptions{std::chrono::milliseconds(500), nothing.port(), std::nullopt});
     EXPECT_FALSE(echo.Ping("localhost"));  // not a dotted address: nothing is sent
     EXPECT_FALSE(echo.Ping(""));
+    RecordProperty("echo_path", std::string(EchoPathName(echo.path())));
+    if (!echo.echoes()) {
+        GTEST_SKIP() << "no ICMP socket may be opened by this user (the system's ping group range does not "
+                        "include it and raw sockets are not permitted); the TCP stand-in is tested below";
+    }
+    EXPECT_TRUE(echo.Ping("127.0.0.1"));
+    EXPECT_TRUE(echo.Ping("127.0.0.1"));  // the next sequence number is answered as well
 }
 
 TEST(Echo, EachIcmpPathThatOpensGetsItsReply) {
+    const testing::RefusingLoopbackPort nothing;
+    const bool second = testing::loopbackAddressUsable("127.0.0.2");
     for (EchoPath forced : {EchoPath::IcmpDatagram, EchoPath::IcmpRaw}) {
-        EchoService echo(EchoOptions{std::chrono::milliseconds(500), testing::deadLoopbackPort(), forced});
+        EchoService echo(EchoOptions{std::chrono::milliseconds(500), nothing.port(), forced});
         if (echo.path() != forced) {
             // Not permitted here: the service stands in with the TCP connect, on which nothing listens.
             EXPECT_EQ(echo.path(), EchoPath::TcpConnect) << EchoPathName(forced);
+            EXPECT_FALSE(echo.echoes());
             EXPECT_FALSE(echo.Ping("127.0.0.1"));
             continue;
         }
+        EXPECT_TRUE(echo.echoes());
         EXPECT_TRUE(echo.Ping("127.0.0.1")) << EchoPathName(forced);
-        EXPECT_TRUE(echo.Ping("127.0.0.2")) << EchoPathName(forced);
+        if (second) {
+            EXPECT_TRUE(echo.Ping("127.0.0.2")) << EchoPathName(forced);
+        }
     }
 }
 
+// Before a connect, where no ICMP socket may be opened, a TCP connect to the module port stands
+// in for the echo: against the virtual module it is answered, where nothing listens it is not,
+// and the debug trace says which on every such check.
 TEST(Echo, WithoutIcmpTheTcpConnectDecidesAndTheTraceSaysSo) {
     // The debug viewer that receives the trace.
     LoopbackPeer viewer;
@@ -60,19 +76,22 @@ TEST(Echo, WithoutIcmpTheTcpConnectDecidesAndTheTraceSaysSo) {
     };
 
     // Nothing listens on the module port: not reachable.
-    const std::uint16_t dead = testing::deadLoopbackPort();
-    EchoService unanswered(EchoOptions{std::chrono::milliseconds(500), dead, EchoPath::TcpConnect}, &log);
+    const testing::RefusingLoopbackPort nothing;
+    EchoService unanswered(EchoOptions{std::chrono::milliseconds(500), nothing.port(), EchoPath::TcpConnect}, &log);
     EXPECT_EQ(unanswered.path(), EchoPath::TcpConnect);
+    EXPECT_FALSE(unanswered.echoes());
     EXPECT_FALSE(unanswered.Ping("127.0.0.1"));
-    EXPECT_EQ(traceLine(), "Ping 127.0.0.1: no ICMP socket may be opened, TCP connect to port " + std::to_string(dead) +
-                               " failed");
-
-    // A module listens: reachable.
-    LoopbackPeer module;
-    EchoService answered(EchoOptions{std::chrono::milliseconds(500), module.port(), EchoPath::TcpConnect}, &log);
-    EXPECT_TRUE(answered.Ping("127.0.0.1"));
     EXPECT_EQ(traceLine(), "Ping 127.0.0.1: no ICMP socket may be opened, TCP connect to port " +
-                               std::to_string(module.port()) + " accepted");
+                               std::to_string(nothing.port()) + " failed");
+
+    // A module listens: reachable; the module saw the connection.
+    const auto module = testing::startLoopbackModule(1);
+    ASSERT_NE(module, nullptr) << "no loopback address could be bound";
+    EchoService answered(EchoOptions{std::chrono::milliseconds(500), module->port(), EchoPath::TcpConnect}, &log);
+    EXPECT_TRUE(answered.Ping(module->address()));
+    EXPECT_EQ(traceLine(), "Ping " + module->address() + ": no ICMP socket may be opened, TCP connect to port " +
+                               std::to_string(module->port()) + " accepted");
+    EXPECT_TRUE(testing::eventually([&] { return module->acceptedConnections() == 1; }));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "sim/module_profile.h"
 #include "sim/raw_client.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 
 namespace tessaly::sim {
 namespace {
@@ -21,8 +22,14 @@ using testing::subHeader;
 
 constexpr Byte kWriteFlag = 0x80;
 
+// A started module on the options' loopback address, or on 127.0.0.1 where that one cannot be
+// bound, and a client connected to it.
 struct Unit {
-    explicit Unit(ModuleOptions options) : module(std::move(options)) {}
+    explicit Unit(ModuleOptions options) : module(onUsableLoopback(std::move(options))) {}
+    static ModuleOptions onUsableLoopback(ModuleOptions options) {
+        options.address = tessaly::testing::usableLoopbackAddress(options.address);
+        return options;
+    }
 
     // The data a block read returns, after the 19-byte echo.
     ByteVec read(Byte unit, Byte command, std::uint32_t address, std::uint32_t length) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 
 namespace tessaly::sim {
 namespace {
@@ -72,21 +73,25 @@ private:
 
 TEST(BrowseResponder, AnswersTheBrowseRequestFromItsOwnAddressToTheReplyPort) {
     Asker asker;
-    VirtualModule module(ModuleOptions{"127.0.0.3", 0, 3});
+    const std::string address = tessaly::testing::usableLoopbackAddress("127.0.0.3");
+    VirtualModule module(ModuleOptions{address, 0, 3});
     module.setBrowse(BrowseOptions{0, asker.port(), 0x20100223});
     module.start();
     ASSERT_NE(module.browsePort(), 0);
 
     // Anything but the exact request is ignored; the answer to the request is the first datagram.
-    asker.send("127.0.0.3", module.browsePort(), "KORVANE BROWSE!");
-    asker.send("127.0.0.3", module.browsePort(), "KORVANE BROWSE");
+    asker.send(address, module.browsePort(), "KORVANE BROWSE!");
+    asker.send(address, module.browsePort(), "KORVANE BROWSE");
     const auto reply = asker.receive();
     ASSERT_TRUE(reply.has_value());
     const auto& [bytes, sender] = *reply;
-    EXPECT_EQ(sender, "127.0.0.3");
+    EXPECT_EQ(sender, address);
     ASSERT_EQ(bytes.size(), 196u);
     EXPECT_EQ(le32At(bytes, 4), 0x20100223u);
-    EXPECT_EQ(ByteVec(bytes.begin() + 72, bytes.begin() + 76), (ByteVec{127, 0, 0, 3}));
+    in_addr expected{};
+    ASSERT_EQ(inet_pton(AF_INET, address.c_str(), &expected), 1);
+    const auto* octets = reinterpret_cast<const Byte*>(&expected.s_addr);  // network order: dotted order
+    EXPECT_EQ(ByteVec(bytes.begin() + 72, bytes.begin() + 76), ByteVec(octets, octets + 4));
     EXPECT_EQ(le32At(bytes, 184), 3u);
     ByteVec rest = bytes;
     for (std::size_t off : {4, 72, 184})
@@ -99,7 +104,7 @@ TEST(BrowseResponder, AnswersTheBrowseRequestFromItsOwnAddressToTheReplyPort) {
     module.stop();
     module.start();
     EXPECT_EQ(module.browsePort(), port);
-    asker.send("127.0.0.3", port, "KORVANE BROWSE");
+    asker.send(address, port, "KORVANE BROWSE");
     ASSERT_TRUE(asker.receive().has_value());
     EXPECT_EQ(module.browseRequestsAnswered(), 2u);
 }
@@ -108,7 +113,7 @@ TEST(BrowseResponder, OnlyOnLoopbackAndOnlyWhenAsked) {
     BrowseResponder outside("192.168.1.21", 1, BrowseOptions{0, 1, 0});
     EXPECT_THROW(outside.start(), std::invalid_argument);
 
-    VirtualModule plain(ModuleOptions{"127.0.0.4", 0, 1});
+    VirtualModule plain(ModuleOptions{tessaly::testing::usableLoopbackAddress("127.0.0.4"), 0, 1});
     plain.start();
     EXPECT_EQ(plain.browsePort(), 0);
 }

@@ -12,6 +12,7 @@
 #include "sim/raw_client.h"
 #include "sim/system_file.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 
 namespace tessaly::sim {
 namespace {
@@ -76,7 +77,8 @@ ByteVec layoutRecord(const std::string& name, std::optional<std::size_t> shortLa
 
 class ModuleFilesTest : public ::testing::Test {
 protected:
-    ModuleFilesTest() : module(ModuleOptions{"127.0.0.2", 0, 2}), client(start(module)) {}
+    ModuleFilesTest()
+        : module(ModuleOptions{tessaly::testing::usableLoopbackAddress(), 0, 2}), client(start(module)) {}
     static std::unique_ptr<RawClient> start(VirtualModule& m) {
         m.start();
         return std::make_unique<RawClient>(m.address(), m.port());

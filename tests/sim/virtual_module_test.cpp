@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <numeric>
+#include <thread>
 
 #include "sim/module_set.h"
 #include "sim/raw_client.h"
+#include "support/loopback_module.h"
 
 namespace tessaly::sim {
 namespace {
@@ -32,7 +34,7 @@ ByteVec acceptedReply(Byte device, Byte command, std::uint16_t value = 0, Byte p
 
 class VirtualModuleTest : public ::testing::Test {
 protected:
-    VirtualModuleTest() : module(ModuleOptions{"127.0.0.2", 0, 2}) { module.start(); }
+    VirtualModuleTest() : module(ModuleOptions{tessaly::testing::usableLoopbackAddress(), 0, 2}) { module.start(); }
     std::unique_ptr<RawClient> connect() { return std::make_unique<RawClient>(module.address(), module.port()); }
 
     VirtualModule module;
@@ -246,20 +248,44 @@ TEST_F(VirtualModuleTest, RefusalAnswersEveryRequestWithTheStatusAndStoresNothin
 TEST_F(VirtualModuleTest, SlowReplyHoldsTheAnswerBack) {
     module.setReplyDelay(250ms);
     auto client = connect();
+    const auto sent = std::chrono::steady_clock::now();
     client->send(kCommand15);
-    EXPECT_TRUE(client->receiveSome(50ms).empty());
     EXPECT_EQ(client->receive(10), acceptedReply(0xF1, 0x15));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 250ms);  // never sooner, however busy the machine
 }
 
 TEST_F(VirtualModuleTest, SplitReplyArrivesInPiecesThatMakeTheWholeAnswer) {
-    module.setSplitReply(3, 40ms);
+    // Two pieces half a second apart: the first arrives alone.
+    module.setSplitReply(7, 500ms);
     auto client = connect();
     client->send(requestFrame(0x88, 0x6B));
     ByteVec first = client->receiveSome();
     EXPECT_GE(first.size(), 1u);
-    EXPECT_LT(first.size(), 14u);
+    EXPECT_LE(first.size(), 7u);
     ByteVec rest = client->receive(14 - first.size());
     EXPECT_EQ(concat(first, rest), concat(acceptedReply(0x88, 0x6B, 4), {0x01, 0x03, 0x10, 0x20}));
+}
+
+TEST_F(VirtualModuleTest, HeldReplySendsItsFirstBytesAndTheRestOnRelease) {
+    module.setHeldReply(4);
+    auto client = connect();
+    client->send(kCommand15);
+    const ByteVec whole = acceptedReply(0xF1, 0x15);
+    EXPECT_EQ(client->receive(4), ByteVec(whole.begin(), whole.begin() + 4));
+    const auto deadline = std::chrono::steady_clock::now() + RawClient::kPatience;
+    while (!module.holdingReply() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(module.holdingReply());
+    EXPECT_TRUE(client->receiveSome(0ms).empty());  // held: nothing more is on its way
+
+    module.releaseHeldReply();
+    EXPECT_EQ(client->receive(6), ByteVec(whole.begin() + 4, whole.end()));
+    EXPECT_FALSE(module.holdingReply());
+
+    // Held from the first byte, and let go before the module reached the hold: it goes at once.
+    module.setHeldReply(0);
+    module.releaseHeldReply();
+    client->send(kCommand15);
+    EXPECT_EQ(client->receive(10), whole);
 }
 
 TEST_F(VirtualModuleTest, DropClosesTheConnectionAfterTheGivenBytesOnce) {
@@ -287,7 +313,7 @@ TEST_F(VirtualModuleTest, GarbageComesBeforeEveryAnswer) {
 // --- Lifecycle and several modules ------------------------------------------------------
 
 TEST(VirtualModuleLifecycle, StopsWhileAReplyIsHeldBackAndRefusesNonLoopback) {
-    VirtualModule held(ModuleOptions{"127.0.0.2", 0, 1});
+    VirtualModule held(ModuleOptions{tessaly::testing::usableLoopbackAddress(), 0, 1});
     held.start();
     held.setReplyDelay(60s);
     RawClient client(held.address(), held.port());
@@ -304,7 +330,7 @@ TEST(VirtualModuleLifecycle, StopsWhileAReplyIsHeldBackAndRefusesNonLoopback) {
 }
 
 TEST(VirtualModuleLifecycle, RestartListensOnTheSamePortAndKeepsItsMemory) {
-    VirtualModule module(ModuleOptions{"127.0.0.2", 0, 1});
+    VirtualModule module(ModuleOptions{tessaly::testing::usableLoopbackAddress(), 0, 1});
     module.start();
     const std::uint16_t port = module.port();
     module.writeMemory(0, 5, 0x10, ByteVec{0x42});
@@ -318,6 +344,8 @@ TEST(VirtualModuleLifecycle, RestartListensOnTheSamePortAndKeepsItsMemory) {
 }
 
 TEST(VirtualModuleSet, RunsModulesOnConsecutiveLoopbackAddresses) {
+    if (!tessaly::testing::loopbackAddressUsable("127.0.0.3"))
+        GTEST_SKIP() << "127.0.0.3 cannot be bound here (only 127.0.0.1 is routed): the set needs consecutive addresses";
     VirtualModuleSet set(ModuleSetOptions{2, 3, "127.0.0.2", 0});
     set.start();
     ASSERT_EQ(set.size(), 2u);

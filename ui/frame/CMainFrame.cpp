@@ -224,11 +224,11 @@ void CMainFrame::createProgressWindow() {
 void CMainFrame::runLivenessCheck() {
     // Closing, the connections are about to go (or the modules to reboot): none is watched.
     if (program_.frameClosing) return;
-    // Only connections the search left connected are watched; offline there are none.
+    // Only connections the search left connected are watched; offline there are none. Without
+    // an ICMP echo the check watches the connections alone.
     const PingFunction ping = searchEnvironment_.ping ? searchEnvironment_.ping
-                              : echo_                 ? echo_->function()
+                              : echo_                 ? echo_->livenessEcho()
                                                       : PingFunction{};
-    if (!ping) return;
     CheckLiveness(program_.liveness, program_.addresses, program_.link, op_, ping, clock_,
                   [this] { canvas_->update(); });
 }
