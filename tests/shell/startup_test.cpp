@@ -106,7 +106,8 @@ TEST(InitialiseProgramState, AllocatesThePictureBufferAndNotesTheStartTime) {
         }
     } clock;
     Program p;
-    p.debugViewer.port = testing::deadLoopbackPort();  // no viewer of the machine's own is reached
+    const testing::RefusingLoopbackPort noViewer;  // no viewer of the machine's own is reached
+    p.debugViewer.port = noViewer.port();
     p.frameClosing = true;
     InitialiseProgramState(p, clock);
     EXPECT_EQ(p.pictureWorkBuffer.size(), 7'372'800u);

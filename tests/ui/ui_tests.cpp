@@ -72,9 +72,11 @@ struct FrameFixture {
     tessaly::SearchDialogOutcome searchOutcome = tessaly::SearchDialogOutcome::Ok;
     int searchesRun = 0;
 
+    // Start-up looks for a debug viewer; the test's is a loopback port where none listens.
+    const tessaly::testing::RefusingLoopbackPort noViewer;
+
     explicit FrameFixture(bool withDefaultFolder = true) {
-        // Start-up looks for a debug viewer; the test's is a loopback port where none listens.
-        program.debugViewer.port = tessaly::testing::deadLoopbackPort();
+        program.debugViewer.port = noViewer.port();
         if (withDefaultFolder) fs::create_directories(dir.path() / "eModuleSave" / "default");
         frame = std::make_unique<CMainFrame>(program, op, clock);
         frame->setSearchDialogRunner([this](const tessaly::ModuleSearchEnvironment&) {
@@ -125,6 +127,7 @@ struct DoneWatcher : tessaly::testing::ScriptedOperator {
 // presses OK, as the operator would.
 struct ModulesFixture {
     tessaly::testing::TempDir dir;
+    const tessaly::testing::RefusingLoopbackPort noViewer;  // start-up's debug viewer: none listens
     std::unique_ptr<tessaly::sim::VirtualModule> first;
     std::unique_ptr<tessaly::sim::VirtualModule> second;
     std::unique_ptr<tessaly::Program> program;
@@ -153,7 +156,7 @@ struct ModulesFixture {
 
         program = std::make_unique<tessaly::Program>(
             tessaly::LinkOptions{tessaly::testing::loopbackModuleTiming(), first->port()});
-        program->debugViewer.port = tessaly::testing::deadLoopbackPort();
+        program->debugViewer.port = noViewer.port();
         frame = std::make_unique<CMainFrame>(*program, op, clock);
         op.frame = frame.get();
         tessaly::ModuleSearchEnvironment env;
