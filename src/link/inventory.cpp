@@ -204,9 +204,11 @@ InventoryReport ReadModuleInventory(Link& link, int slot, ModuleInventory& recor
     if (record.extraBoard88) {
         const std::array<Byte, 2> on{kExtraBoardOn, 0};
         const std::array<Byte, 2> off{kExtraBoardOff, 0};
-        link.Send_ApplySetting(controller, kSelectController, on);
+        // The version read tells whether the board answered; the switch commands have no result of
+        // their own to act on.
+        (void)link.Send_ApplySetting(controller, kSelectController, on);
         report.board88Version = link.Read_Board_Version(slot);
-        link.Send_ApplySetting(controller, kSelectController, off);
+        (void)link.Send_ApplySetting(controller, kSelectController, off);
     }
 
     SaveModuleInfoFile(place.mirror, slot, *block);

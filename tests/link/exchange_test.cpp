@@ -234,7 +234,7 @@ TEST_F(EndlessModule, DrainAndFlushEndAtTheirBoundAndTheLogSaysSo) {
     const bool drainEnded = drain.wait_for(10s) == std::future_status::ready;
     bool flushEnded = false;
     if (drainEnded) {
-        EXPECT_EQ(drain.get(), 1);
+        EXPECT_EQ(drain.get().code(), 1);
         auto flush = std::async(std::launch::async, [&] { link.Flush_Input(unit2); });
         flushEnded = flush.wait_for(10s) == std::future_status::ready;
         endModule();

@@ -101,7 +101,7 @@ TEST_P(RoundTrip, StoredImageReadsBackWhole) {
     FileReadStatus st;
     const int got = Read_File(link, kSelectUnit, unit, name, kFileReadMaximum, dst, &st);
     EXPECT_EQ(got, static_cast<int>(n));
-    EXPECT_EQ(st.reply, 1);
+    EXPECT_TRUE(st.reply.accepted());
     EXPECT_EQ(st.announced, n);
     EXPECT_TRUE(st.complete);
     EXPECT_FALSE(st.longerThanAnnounced);
@@ -150,7 +150,7 @@ TEST_P(OversizeRead, IsReportedIncompleteAndItsRestDiscarded) {
     std::vector<Byte> dst(kFileBufferSize);
     FileReadStatus st;
     EXPECT_EQ(Read_File(link, kSelectUnit, unit, "big", kFileReadMaximum, dst, &st), GetParam().expectedRead);
-    EXPECT_EQ(st.reply, 1);
+    EXPECT_TRUE(st.reply.accepted());
     EXPECT_EQ(st.announced, GetParam().size & 0xFFFF);
     EXPECT_FALSE(st.complete);
     EXPECT_TRUE(st.longerThanAnnounced);
@@ -196,7 +196,7 @@ TEST_F(FileTransferTest, MissingFileReadsNothing) {
     std::vector<Byte> dst(100);
     FileReadStatus st;
     EXPECT_EQ(Read_File(link, kSelectUnit, unit, "absent", kFileReadMaximum, dst, &st), 0);
-    EXPECT_EQ(st.reply, static_cast<int>(static_cast<std::int8_t>(0x84)));
+    EXPECT_EQ(st.reply.status(), static_cast<int>(static_cast<std::int8_t>(0x84)));
     EXPECT_FALSE(st.complete);
 }
 

@@ -185,10 +185,10 @@ TEST_F(SystemFileOnModule, WriteGoesToTheUnitOrToTheWholeConnection) {
     SystemFile f;
     f.setUnitAddress({127, 0, 0, 9});
     StoreSystemFileChecksum(f.span(), kSize);
-    EXPECT_EQ(WriteSystemFile(link, unit1, f.span(), false), 1);
+    EXPECT_EQ(WriteSystemFile(link, unit1, f.span(), false).code(), 1);
     EXPECT_EQ(stored(1), ByteVec(f.bytes.begin(), f.bytes.end()));
     f.setUnitAddress({127, 0, 0, 10});
-    EXPECT_EQ(WriteSystemFile(link, unit1, f.span(), true), 1);
+    EXPECT_EQ(WriteSystemFile(link, unit1, f.span(), true).code(), 1);
     EXPECT_EQ(stored(sim::kController), ByteVec(f.bytes.begin(), f.bytes.end()));
     const auto log = module->requests();
     ASSERT_EQ(log.size(), 2u);
