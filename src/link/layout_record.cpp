@@ -56,7 +56,7 @@ LayoutRecord DefaultLayoutRecord(ConstBytes currentImage) {
     return record;
 }
 
-RecordForm ConvertLayoutRecord(ConstBytes source, std::span<Byte, lr::kSize> target) {
+RecordForm CopyLayoutRecordBlocks(ConstBytes source, std::span<Byte, lr::kSize> target) {
     // The lengths the source was written with, as stated; offsets into the source use these.
     const std::size_t statedModule = wordOrZero(source, lr::kModuleBlockLength);
     const std::size_t statedWindow = wordOrZero(source, lr::kWindowBlockLength);
@@ -71,21 +71,23 @@ RecordForm ConvertLayoutRecord(ConstBytes source, std::span<Byte, lr::kSize> tar
     setLe16(target, lr::kWindowBlockLength, static_cast<std::uint16_t>(lr::kWindowBlockSize));
 
     copyAvailable(source, lr::kModuleBlock, target, lr::kModuleBlock, moduleLength);
+    for (std::size_t k = 0; k < lr::kWindowSlots; ++k) {
+        const std::size_t from = lr::kModuleBlock + statedModule + k * statedWindow;
+        copyAvailable(source, from, target, lr::kWindowBlocks + k * lr::kWindowBlockSize, windowLength);
+    }
+    return complete ? RecordForm::Complete : RecordForm::Widened;
+}
 
+RecordForm ConvertLayoutRecord(ConstBytes source, std::span<Byte, lr::kSize> target) {
+    const RecordForm form = CopyLayoutRecordBlocks(source, target);
     if (le32(target, lr::kColourRed) == 0 || le32(target, lr::kColourTail) == 0 ||
         le32(target, lr::kColourYellow) == 0) {
         setLe32(target, lr::kColourGreen, lr::kDefaultGreen);
         setLe32(target, lr::kColourRed, lr::kDefaultRed);
         setLe32(target, lr::kColourYellow, lr::kDefaultYellow);
     }
-
-    for (std::size_t k = 0; k < lr::kWindowSlots; ++k) {
-        const std::size_t from = lr::kModuleBlock + statedModule + k * statedWindow;
-        copyAvailable(source, from, target, lr::kWindowBlocks + k * lr::kWindowBlockSize, windowLength);
-    }
-
     SealLayoutRecord(target);
-    return complete ? RecordForm::Complete : RecordForm::Widened;
+    return form;
 }
 
 std::optional<std::array<Byte, kModuleLayoutImageSize>> LoadLocalLayoutImage(const std::filesystem::path& file) {

@@ -94,6 +94,12 @@ enum class RecordForm {
 // counts as 0, so such a source is reported widened).
 RecordForm ConvertLayoutRecord(ConstBytes source, std::span<Byte, layout_record::kSize> target);
 
+// The block copy of ConvertLayoutRecord alone, for records read back from the local mirror: the
+// source's header is taken over with the current length, format mark and block lengths, the
+// module block and each window block are copied up to the current sizes from the offsets the
+// source's stated lengths give. No colour defaults, no checksum. Never reads past `source`.
+RecordForm CopyLayoutRecordBlocks(ConstBytes source, std::span<Byte, layout_record::kSize> target);
+
 // The layout image of a whole local layout record ("LAST_LAYOUT.pt", a preset file): nothing
 // when the file is missing, cannot be read, or is not exactly one record long with that length
 // in its header.
