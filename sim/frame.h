@@ -88,6 +88,10 @@ inline constexpr Byte kCmdWriteFile = 0x12;
 inline constexpr Byte kCmdFlashSave = 0x14;
 inline constexpr Byte kCmdStoreLatest = 0x15;
 inline constexpr Byte kCmdDeleteFile = 0x16;
+inline constexpr Byte kCmdItemList = 0x0A;      // layout item list, applied to the unit's layout image
+inline constexpr Byte kCmdApply = 0x0B;         // one zero byte: apply; to 0xFF with a name: load that record
+inline constexpr Byte kCmdFullScreen = 0x0C;    // one byte: the full-screen state of the layout image
+inline constexpr Byte kCmdApplySetting = 0x19;  // apply the meter table or a display setting
 inline constexpr Byte kCmdBoardVersion = 0x6B;
 
 // The checksum a request header must carry: bytes 2 to 8 added as unsigned 8-bit values,

@@ -88,6 +88,8 @@ void giveLatestLayouts(ModuleModel& model) {
     // lowest position is the last of the chain and carries the flag.
     for (std::size_t i = 0; i < units.size(); ++i) {
         model.board(units[i]).files.put(kLatestLayoutName, latestLayoutRecord(static_cast<int>(i), i == 0));
+        // What the unit shows after its start: the layout it stored last.
+        model.loadStoredLayout(units[i], kLatestLayoutName);
     }
 }
 

@@ -19,7 +19,8 @@ inline constexpr std::size_t kLayoutRecordLength = 7812;
 // The record of one unit; `lastOfDisplay` sets the flag that makes the next unit start a display.
 std::vector<Byte> latestLayoutRecord(int unitIndex, bool lastOfDisplay);
 
-// Stores such a record on every unit; the units of the module chain into one display (the unit at
+// Stores such a record on every unit and loads it into the unit's layout image (memory area 5),
+// as a module shows its latest layout after a start; the units of the module chain into one display (the unit at
 // the lowest position, the last one in the program's module order, carries the flag).
 void giveLatestLayouts(ModuleModel& model);
 

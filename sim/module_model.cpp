@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/app_memory.h"
+#include "sim/layout_items.h"
 #include "sim/system_file.h"
 
 namespace tessaly::sim {
@@ -88,7 +89,10 @@ Answer ModuleModel::refusal(const Request& request, Byte status) {
 Answer ModuleModel::answer(const Request& request) {
     const Byte device = request.device();
     const Byte command = request.command();
-    if (device == kDeviceNoReply) return Answer{false, kStatusAccepted, {}};
+    if (device == kDeviceNoReply) {
+        if (command == kCmdApply) loadNamedRecordOnEveryUnit(request.payload);
+        return Answer{false, kStatusAccepted, {}};
+    }
     if (!isKnownCommand(command)) return refusal(request, kStatusUnknownCommand);
 
     if (device == kDeviceVersionBoard) {
@@ -125,9 +129,55 @@ Answer ModuleModel::answer(const Request& request) {
     case kCmdStoreLatest:
         ++target.latestStateStores;
         return accepted(request);
+    case kCmdItemList:
+    case kCmdFullScreen:
+        return layoutCommand(request, device);
+    case kCmdApplySetting:
+        ++target.settingApplies;
+        return accepted(request);
+    case kCmdApply:
+        ++target.applies;
+        return accepted(request);
     default:
         return accepted(request);
     }
+}
+
+std::vector<Byte> ModuleModel::layoutImage(int board) const {
+    return this->board(board).memory.read(kLayoutImageDevice, 0, kLayoutImageSize);
+}
+
+bool ModuleModel::loadStoredLayout(int board, const std::string& name) {
+    Board& unit = this->board(board);
+    const StoredFile* file = unit.files.find(name);
+    if (!file || file->bytes.size() < kLayoutRecordHeader + kLayoutImageSize) return false;
+    unit.memory.write(kLayoutImageDevice, 0,
+                      ConstBytes(file->bytes).subspan(kLayoutRecordHeader, kLayoutImageSize));
+    return true;
+}
+
+void ModuleModel::loadNamedRecordOnEveryUnit(ConstBytes payload) {
+    // A single zero byte names nothing: that is the plain apply, which a unit does not answer
+    // on this device either.
+    const auto name = requestedName(payload);
+    if (!name) return;
+    for (auto& [position, unit] : boards_) {
+        if (position == kController) continue;
+        // A unit without that record keeps its layout.
+        if (loadStoredLayout(position, *name)) ++unit.recordLoads;
+    }
+}
+
+// The item list and the full-screen command: a unit's layout image changes only when the whole
+// request is acceptable. The controller draws nothing and has no layout image.
+Answer ModuleModel::layoutCommand(const Request& request, int board) {
+    if (board == kController) return refusal(request, kStatusNoSuchDevice);
+    std::vector<Byte> image = layoutImage(board);
+    const Byte status = request.command() == kCmdItemList ? applyItemList(request.payload, image)
+                                                          : applyFullScreen(request.payload, image);
+    if (status != kStatusAccepted) return refusal(request, status);
+    this->board(board).memory.write(kLayoutImageDevice, 0, image);
+    return accepted(request);
 }
 
 // The file commands of one board's store.

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/bytes.h"
@@ -47,6 +48,9 @@ struct Board {
     FlashSave flash;
     int flashSavesStarted = 0;  // commands 0x14 accepted
     int latestStateStores = 0;  // commands 0x15 accepted
+    int settingApplies = 0;     // commands 0x19 accepted
+    int applies = 0;            // commands 0x0B with a zero byte accepted
+    int recordLoads = 0;        // stored layout records loaded by name (0x0B to 0xFF)
 };
 
 // A fault of the block requests (command 0x01) that one unit gets for a range of one memory
@@ -121,6 +125,12 @@ public:
     Byte readArea(int board, Byte deviceId, std::uint32_t address, std::uint32_t length,
                   std::vector<Byte>& out) const;
 
+    // A unit's layout image (memory area 5, 7720 bytes from address 0).
+    std::vector<Byte> layoutImage(int board) const;
+    // Loads the image of the unit's stored record `name` into its layout image; false (nothing
+    // changed) when the unit holds no such file or the file is shorter than a whole record.
+    bool loadStoredLayout(int board, const std::string& name);
+
     // Acts on the request (stores a block write, ...) and returns what the module sends back.
     Answer answer(const Request& request);
 
@@ -131,6 +141,9 @@ private:
     Answer statusBlock(const Request& request, Board& target);
     Answer deviceBlock(const Request& request, int board);
     Answer fileCommand(const Request& request, Board& target);
+    Answer layoutCommand(const Request& request, int board);
+    // Command 0x0B to 0xFF: every unit loads its stored record of the name the payload carries.
+    void loadNamedRecordOnEveryUnit(ConstBytes payload);
     // True when a write of [address, address + length) to the board's device touches its
     // application memory header.
     bool touchesAppHeader(int board, Byte deviceId, std::uint32_t address, std::uint32_t length) const;

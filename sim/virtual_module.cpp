@@ -242,6 +242,26 @@ int VirtualModule::latestStateStores(int board) const {
     return model_.board(board).latestStateStores;
 }
 
+std::vector<Byte> VirtualModule::layoutImage(int board) const {
+    std::lock_guard lock(mutex_);
+    return model_.layoutImage(board);
+}
+
+int VirtualModule::settingApplies(int board) const {
+    std::lock_guard lock(mutex_);
+    return model_.board(board).settingApplies;
+}
+
+int VirtualModule::applies(int board) const {
+    std::lock_guard lock(mutex_);
+    return model_.board(board).applies;
+}
+
+int VirtualModule::recordLoads(int board) const {
+    std::lock_guard lock(mutex_);
+    return model_.board(board).recordLoads;
+}
+
 void VirtualModule::setFlashSaveShape(std::uint32_t total, std::uint32_t perRead) {
     std::lock_guard lock(mutex_);
     model_.setFlashSaveShape(total, perRead);

@@ -42,7 +42,8 @@ struct ModuleOptions {
     // giveThemeElements); false: a fresh unit, whose header reads as zeros (signature 0).
     bool themeElements = false;
     // True: every unit already holds its latest layout "_L_A_T_E_S_T_" (see giveLatestLayouts),
-    // as a module in use does; false: the units hold no layout yet.
+    // as a module in use does, and shows it (its layout image starts from it); false: the units
+    // hold no layout yet and their layout images are zero.
     bool latestLayouts = false;
 };
 
@@ -109,6 +110,15 @@ public:
     void putFile(int board, const std::string& name, std::vector<Byte> bytes);
     // False when the board held no such file.
     bool removeFile(int board, const std::string& name);
+
+    // A unit's layout image (memory area 5, 7720 bytes): what the unit draws, as item lists
+    // (0x0A), full-screen commands (0x0C), block writes and record loads (0x0B by name) left it.
+    std::vector<Byte> layoutImage(int board) const;
+    // Table and setting applies (0x19), plain applies (0x0B with a zero byte) and records loaded
+    // by name (0x0B to 0xFF) that the board acted on.
+    int settingApplies(int board) const;
+    int applies(int board) const;
+    int recordLoads(int board) const;
 
     // Flash saves (command 0x14) and latest-state stores (command 0x15) the board accepted.
     int flashSavesStarted(int board) const;
