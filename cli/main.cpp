@@ -20,6 +20,7 @@
 #include "cli/cmd_load.h"
 #include "cli/cmd_picture.h"
 #include "cli/cmd_retrieve.h"
+#include "cli/cmd_record.h"
 #include "cli/cmd_sysfile.h"
 #include "cli/commands.h"
 #include "cli/working_folder.h"
@@ -27,7 +28,7 @@
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 12> kSubcommands{{
+const std::array<Subcommand, 13> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once] [--json]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -43,6 +44,10 @@ const std::array<Subcommand, 12> kSubcommands{{
      "a unit's system file _G_L_O_B_A_L_.sys, normalised as the program loads it; prints each field as name: "
      "value",
      &runSysfile},
+    {"record", "show|verify FILE [--json]",
+     "a layout record file (preset, latest layout): its header fields and whether its checksum over the bytes "
+     "read holds",
+     &runRecord},
     {"files",
      "list|get|put|rm ADDR [--port 2009] [--unit N | --controller] [--json] ...\n"
      "          list ADDR [--raw] | get ADDR NAME [--out FILE] | get ADDR NAME --verified LOCAL [--mode "
