@@ -86,7 +86,8 @@ int runRecord(CliContext& ctx, const std::vector<std::string>& args) {
                   << "bytes read: " << s.bytesRead << '\n'
                   << "size field: " << s.sizeField << '\n'
                   << FormatText("mark: %04x\n", static_cast<unsigned>(s.mark))
-                  << FormatText("checksum: stored %08x, computed %08x\n", s.storedChecksum, s.computedChecksum)
+                  << FormatText("checksum: stored %08x, computed %08x\n", s.storedChecksum,
+                                s.computedChecksum)
                   << "save time: " << clockText(s.saveTime) << " UTC (" << s.saveTime << ")\n"
                   << "save date: " << s.saveDate << '\n'
                   << "block lengths: " << s.headerBlockLength << ' ' << s.windowBlockLength << '\n'

@@ -10,7 +10,9 @@ namespace tessaly::sim {
 namespace {
 constexpr std::size_t kHeaderBlock = 5816;
 constexpr std::size_t kWindowBlock = 476;
-constexpr std::size_t windowBase(std::uint16_t slot) { return kHeaderBlock + kWindowBlock * slot; }
+constexpr std::size_t windowBase(std::uint16_t slot) {
+    return kHeaderBlock + kWindowBlock * slot;
+}
 
 struct Pending {
     ItemPlace place;

@@ -9,8 +9,12 @@ namespace lr = layout_record;
 
 namespace {
 
-std::uint16_t word16(ConstBytes b, std::size_t off) { return off + 2 <= b.size() ? le16(b, off) : 0; }
-std::uint32_t word32(ConstBytes b, std::size_t off) { return off + 4 <= b.size() ? le32(b, off) : 0; }
+std::uint16_t word16(ConstBytes b, std::size_t off) {
+    return off + 2 <= b.size() ? le16(b, off) : 0;
+}
+std::uint32_t word32(ConstBytes b, std::size_t off) {
+    return off + 4 <= b.size() ? le32(b, off) : 0;
+}
 
 }  // namespace
 
@@ -37,24 +41,26 @@ LayoutRecord BuildLayoutRecord(std::span<const Byte, kModuleLayoutImageSize> ima
     setLe16(record, lr::kModuleBlockLength, static_cast<std::uint16_t>(lr::kModuleBlockSize));
     setLe16(record, lr::kWindowBlockLength, static_cast<std::uint16_t>(lr::kWindowBlockSize));
 
-    std::copy_n(image.begin(), lr::kModuleBlockSize, record.begin() + static_cast<std::ptrdiff_t>(lr::kModuleBlock));
-    const auto used = static_cast<std::size_t>(std::clamp(windowCount, 0, static_cast<int>(lr::kWindowSlots)));
-    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(lr::kModuleBlockSize), used * lr::kWindowBlockSize,
-                record.begin() + static_cast<std::ptrdiff_t>(lr::kWindowBlocks));
+    std::copy_n(image.begin(), lr::kModuleBlockSize,
+                record.begin() + static_cast<std::ptrdiff_t>(lr::kModuleBlock));
+    const auto used =
+        static_cast<std::size_t>(std::clamp(windowCount, 0, static_cast<int>(lr::kWindowSlots)));
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(lr::kModuleBlockSize),
+                used * lr::kWindowBlockSize, record.begin() + static_cast<std::ptrdiff_t>(lr::kWindowBlocks));
     SealLayoutRecord(record);
     return record;
 }
 
 const char* RecordVerdictText(RecordVerdict verdict) {
     switch (verdict) {
-    case RecordVerdict::Valid:
-        return "valid";
-    case RecordVerdict::TooShort:
-        return "too short";
-    case RecordVerdict::Cut:
-        return "cut";
-    case RecordVerdict::BadChecksum:
-        return "bad checksum";
+        case RecordVerdict::Valid:
+            return "valid";
+        case RecordVerdict::TooShort:
+            return "too short";
+        case RecordVerdict::Cut:
+            return "cut";
+        case RecordVerdict::BadChecksum:
+            return "bad checksum";
     }
     return "bad checksum";
 }
@@ -87,7 +93,8 @@ RecordSummary SummariseLayoutRecord(ConstBytes bytesRead) {
     s.mark = word16(bytesRead, lr::kFormatMark);
     s.storedChecksum = word32(bytesRead, lr::kChecksum);
     s.computedChecksum = LayoutRecordChecksum(bytesRead);
-    for (std::size_t i = lr::kName; i < lr::kName + lr::kNameSize && i < bytesRead.size() && bytesRead[i] != 0; ++i)
+    for (std::size_t i = lr::kName;
+         i < lr::kName + lr::kNameSize && i < bytesRead.size() && bytesRead[i] != 0; ++i)
         s.oemName.push_back(static_cast<char>(bytesRead[i]));
     s.saveTime = word32(bytesRead, lr::kSaveTime);
     s.saveDate = word32(bytesRead, lr::kSaveDate);

@@ -30,7 +30,9 @@ std::optional<std::string> convert(std::string_view in, const char* to, const ch
 
 }  // namespace
 
-std::optional<std::string> OemToUtf8(std::string_view oem) { return convert(oem, "UTF-8", "CP437"); }
+std::optional<std::string> OemToUtf8(std::string_view oem) {
+    return convert(oem, "UTF-8", "CP437");
+}
 
 RecordNameCheck CheckRecordName(std::string_view utf8Name) {
     RecordNameCheck check;

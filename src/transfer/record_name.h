@@ -15,11 +15,11 @@ namespace tessaly {
 // A record name that passed CheckRecordName: the UTF-8 text the operator typed and its bytes in
 // the OEM code page (CP437), 1 to 59 bytes, ready for the record's name field.
 class RecordName {
-public:
+  public:
     const std::string& text() const { return text_; }
     const std::string& oem() const { return oem_; }
 
-private:
+  private:
     friend struct RecordNameCheck CheckRecordName(std::string_view utf8Name);
     RecordName(std::string text, std::string oem) : text_(std::move(text)), oem_(std::move(oem)) {}
     std::string text_;
@@ -37,7 +37,8 @@ inline constexpr std::size_t kMaxRecordNameBytes = 59;
 
 // Refusal texts.
 inline constexpr const char* kRecordNameEmptyText = "The name is empty.";
-inline constexpr const char* kRecordNameTooLongText = "The name is too long: a record name holds at most 59 bytes.";
+inline constexpr const char* kRecordNameTooLongText =
+    "The name is too long: a record name holds at most 59 bytes.";
 inline constexpr const char* kRecordNameCodePageText =
     "The name holds a character that the modules cannot store (OEM code page 437).";
 inline constexpr const char* kRecordNameSeparatorText = "The name must not hold '/', '\\' or ':'.";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,13 +21,22 @@
 namespace tessaly {
 namespace {
 
+// A test name from a case's description: its letters and digits.
+template <typename Info>
+std::string CaseName(const Info& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c != 0; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name.push_back(*c);
+    return name + "_" + std::to_string(info.index);
+}
+
 using testing::CliResult;
 using testing::Json;
 using testing::RunCli;
 using testing::TempDir;
 
 class FixedClock : public Clock {
-public:
+  public:
     std::chrono::system_clock::time_point now() const override {
         using namespace std::chrono;
         return sys_days{year{2026} / 3 / 4} + hours{5} + minutes{6} + seconds{7};
@@ -33,7 +44,7 @@ public:
 };
 
 class CliRecord : public ::testing::Test {
-protected:
+  protected:
     std::string write(const std::string& name, const std::vector<Byte>& bytes) {
         std::ofstream(folder.path() / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -44,7 +55,9 @@ protected:
 };
 
 // A module's own latest layout (built by the virtual module's code, not the program's).
-std::vector<Byte> moduleRecord() { return sim::latestLayoutRecord(0, true); }
+std::vector<Byte> moduleRecord() {
+    return sim::latestLayoutRecord(0, true);
+}
 
 struct VerifyCase {
     const char* what;
@@ -69,24 +82,25 @@ TEST_P(CliRecordVerify, VerdictAndExitStatus) {
     EXPECT_EQ((*doc)["valid"].boolean(), GetParam().exitStatus == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, CliRecordVerify,
-    ::testing::Values(VerifyCase{"as the module stores it", &moduleRecord, 0, "valid"},
-                      VerifyCase{"one byte changed",
-                                 [] {
-                                     auto r = moduleRecord();
-                                     r[5000] ^= 0x80;
-                                     return r;
-                                 },
-                                 1, "bad checksum"},
-                      VerifyCase{"last window block missing",
-                                 [] {
-                                     auto r = moduleRecord();
-                                     r.resize(r.size() - 476);
-                                     return r;
-                                 },
-                                 1, "cut"},
-                      VerifyCase{"empty file", [] { return std::vector<Byte>{}; }, 1, "too short"}));
+INSTANTIATE_TEST_SUITE_P(Files, CliRecordVerify,
+                         ::testing::Values(VerifyCase{"as the module stores it", &moduleRecord, 0, "valid"},
+                                           VerifyCase{"one byte changed",
+                                                      [] {
+                                                          auto r = moduleRecord();
+                                                          r[5000] ^= 0x80;
+                                                          return r;
+                                                      },
+                                                      1, "bad checksum"},
+                                           VerifyCase{"last window block missing",
+                                                      [] {
+                                                          auto r = moduleRecord();
+                                                          r.resize(r.size() - 476);
+                                                          return r;
+                                                      },
+                                                      1, "cut"},
+                                           VerifyCase{"empty file", [] { return std::vector<Byte>{}; }, 1,
+                                                      "too short"}),
+                         [](const auto& info) { return CaseName(info); });
 
 TEST_F(CliRecord, ShowPrintsTheHeaderFields) {
     std::vector<Byte> image(kModuleLayoutImageSize, 0x11);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +13,15 @@
 
 namespace tessaly::sim {
 namespace {
+
+// A test name from a case's description: its letters and digits.
+template <typename Info>
+std::string CaseName(const Info& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c != 0; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name.push_back(*c);
+    return name + "_" + std::to_string(info.index);
+}
 
 Request request(Byte device, Byte command, std::vector<Byte> payload = {}) {
     Request r;
@@ -48,7 +59,7 @@ std::vector<Byte> itemList(const std::vector<Item>& items) {
 // A unit whose layout image starts from a known pattern, so that any byte an item list touches
 // outside its place shows.
 class LayoutCommands : public ::testing::Test {
-protected:
+  protected:
     LayoutCommands() : model(2) {
         for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<Byte>(0x40 + i % 61);
         model.board(0).memory.write(kLayoutImageDevice, 0, before);
@@ -82,16 +93,16 @@ TEST_P(ItemPlaces, ItemLandsAtItsPlaceAndNowhereElse) {
 // Window block w starts at 5816 + 476 × w: 5816, 6292, 6768, 7244.
 INSTANTIATE_TEST_SUITE_P(
     Table, ItemPlaces,
-    ::testing::Values(PlaceCase{0, 4, 252}, PlaceCase{1, 256, 56}, PlaceCase{8, 648, 56}, PlaceCase{9, 704, 72},
-                      PlaceCase{16, 1208, 72}, PlaceCase{17, 5816, 44}, PlaceCase{20, 7244, 44},
-                      PlaceCase{21, 5860, 8}, PlaceCase{24, 7288, 8}, PlaceCase{25, 5868, 44},
-                      PlaceCase{28, 6000, 44}, PlaceCase{29, 6344, 44}, PlaceCase{40, 7428, 44},
-                      PlaceCase{41, 1280, 56}, PlaceCase{42, 2712, 48}, PlaceCase{62, 6044, 36},
-                      PlaceCase{65, 7472, 36}, PlaceCase{67, 6080, 36}, PlaceCase{72, 6116, 36},
-                      PlaceCase{79, 6152, 36}, PlaceCase{82, 7580, 36}, PlaceCase{88, 6188, 36},
-                      PlaceCase{91, 7616, 36}, PlaceCase{92, 6224, 48}, PlaceCase{95, 7652, 48},
-                      PlaceCase{100, 1344, 4}, PlaceCase{103, 1380, 36}, PlaceCase{104, 2760, 44},
-                      PlaceCase{167, 5532, 44}, PlaceCase{172, 6272, 20}, PlaceCase{175, 7700, 20}));
+    ::testing::Values(
+        PlaceCase{0, 4, 252}, PlaceCase{1, 256, 56}, PlaceCase{8, 648, 56}, PlaceCase{9, 704, 72},
+        PlaceCase{16, 1208, 72}, PlaceCase{17, 5816, 44}, PlaceCase{20, 7244, 44}, PlaceCase{21, 5860, 8},
+        PlaceCase{24, 7288, 8}, PlaceCase{25, 5868, 44}, PlaceCase{28, 6000, 44}, PlaceCase{29, 6344, 44},
+        PlaceCase{40, 7428, 44}, PlaceCase{41, 1280, 56}, PlaceCase{42, 2712, 48}, PlaceCase{62, 6044, 36},
+        PlaceCase{65, 7472, 36}, PlaceCase{67, 6080, 36}, PlaceCase{72, 6116, 36}, PlaceCase{79, 6152, 36},
+        PlaceCase{82, 7580, 36}, PlaceCase{88, 6188, 36}, PlaceCase{91, 7616, 36}, PlaceCase{92, 6224, 48},
+        PlaceCase{95, 7652, 48}, PlaceCase{100, 1344, 4}, PlaceCase{103, 1380, 36}, PlaceCase{104, 2760, 44},
+        PlaceCase{167, 5532, 44}, PlaceCase{172, 6272, 20}, PlaceCase{175, 7700, 20}),
+    [](const auto& info) { return "Item" + std::to_string(info.param.item); });
 
 struct RefusedList {
     const char* what;
@@ -128,9 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedList{"item 176 unknown", itemList({{176, 20, 0}}), kStatusItemMismatch},
         RefusedList{"a good item before a bad one", itemList({{100, 4, 9}, {21, 7, 9}}), kStatusItemMismatch},
         RefusedList{"count promises a second item", itemList({{100, 4, 9}}, 2), kStatusBadPayload},
-        RefusedList{"item bytes run past the list", cutLast(itemList({{100, 4, 9}, {0, 252, 9}})), kStatusBadPayload},
+        RefusedList{"item bytes run past the list", cutLast(itemList({{100, 4, 9}, {0, 252, 9}})),
+                    kStatusBadPayload},
         RefusedList{"bytes after the last item", withTrailing(itemList({{100, 4, 9}})), kStatusBadPayload},
-        RefusedList{"item header cut", cutLast(itemList({{100, 4, 9}, {21, 0, 0}})), kStatusBadPayload}));
+        RefusedList{"item header cut", cutLast(itemList({{100, 4, 9}, {21, 0, 0}})), kStatusBadPayload}),
+    [](const auto& info) { return CaseName(info); });
 
 TEST_F(LayoutCommands, ListOfSeveralItemsAppliesEachInOrder) {
     // One moved window of slot 1: the stacking order and the window's core triple.
@@ -151,8 +164,8 @@ TEST_F(LayoutCommands, FullScreenSetsTheStateByteOrIsRefused) {
         ASSERT_EQ(send({state}, kCmdFullScreen).status, kStatusAccepted);
         EXPECT_EQ(model.layoutImage(0)[kImageFullScreen], state);
     }
-    for (const std::vector<Byte>& bad : {std::vector<Byte>{4}, std::vector<Byte>{253}, std::vector<Byte>{},
-                                         std::vector<Byte>{0, 0}}) {
+    for (const std::vector<Byte>& bad :
+         {std::vector<Byte>{4}, std::vector<Byte>{253}, std::vector<Byte>{}, std::vector<Byte>{0, 0}}) {
         EXPECT_EQ(send(bad, kCmdFullScreen).status, kStatusBadPayload);
         EXPECT_EQ(model.layoutImage(0)[kImageFullScreen], 255);
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -9,14 +11,23 @@
 namespace tessaly {
 namespace {
 
+// A test name from a case's description: its letters and digits.
+template <typename Info>
+std::string CaseName(const Info& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c != 0; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name.push_back(*c);
+    return name + "_" + std::to_string(info.index);
+}
+
 using namespace std::chrono;
 
 class FixedClock : public Clock {
-public:
+  public:
     explicit FixedClock(system_clock::time_point t) : t_(t) {}
     system_clock::time_point now() const override { return t_; }
 
-private:
+  private:
     system_clock::time_point t_;
 };
 
@@ -48,7 +59,9 @@ void putU16(std::vector<Byte>& b, std::size_t off, std::uint16_t v) {
     b[off] = static_cast<Byte>(v);
     b[off + 1] = static_cast<Byte>(v >> 8);
 }
-void seal(std::vector<Byte>& b) { putU32(b, 4, expectedChecksum(b)); }
+void seal(std::vector<Byte>& b) {
+    putU32(b, 4, expectedChecksum(b));
+}
 
 // An image in which every byte tells where it is (never zero), so misplaced copies show.
 LayoutImageBytes patternImage(Byte salt) {
@@ -57,7 +70,9 @@ LayoutImageBytes patternImage(Byte salt) {
     return image;
 }
 
-RecordName nameOf(const char* text) { return *CheckRecordName(text).name; }
+RecordName nameOf(const char* text) {
+    return *CheckRecordName(text).name;
+}
 
 std::vector<Byte> build(const LayoutImageBytes& image, int windows, const char* name = "News.pt1",
                         system_clock::time_point t = utc(2026, 12, 12, 20, 44, 13)) {
@@ -79,7 +94,8 @@ TEST(BuildLayoutRecord, WritesTheHeaderBytes) {
     EXPECT_EQ(name, expectedName);
     // Zero fields at 68..75 and 84..87; block lengths 5816 (0x16B8) and 476 (0x01DC).
     EXPECT_EQ(std::vector<Byte>(r.begin() + 68, r.begin() + 76), std::vector<Byte>(8, 0));
-    EXPECT_EQ(std::vector<Byte>(r.begin() + 84, r.begin() + 92), (std::vector<Byte>{0, 0, 0, 0, 0xB8, 0x16, 0xDC, 0x01}));
+    EXPECT_EQ(std::vector<Byte>(r.begin() + 84, r.begin() + 92),
+              (std::vector<Byte>{0, 0, 0, 0, 0xB8, 0x16, 0xDC, 0x01}));
     // 20:44:13 = 74653 s; 2026 × 365 + 12 × 30 + 12 = 739862.
     EXPECT_EQ(u32At(r, 76), 74653u);
     EXPECT_EQ(u32At(r, 80), 739862u);
@@ -107,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveTimeCase{utc(2026, 2, 1, 23, 59, 59), 86399, 2026 * 365 + 60 + 1},
                       SaveTimeCase{utc(2000, 12, 31, 12, 0, 1), 43201, 2000 * 365 + 360 + 31},
                       // Fractions of a second are dropped, not rounded.
-                      SaveTimeCase{utc(2024, 2, 29, 1, 2, 3) + milliseconds{999}, 3723, 2024 * 365 + 60 + 29}));
+                      SaveTimeCase{utc(2024, 2, 29, 1, 2, 3) + milliseconds{999}, 3723,
+                                   2024 * 365 + 60 + 29}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST(BuildLayoutRecord, FillsOnlyTheUsedWindowBlocks) {
     const LayoutImageBytes image = patternImage(9);
@@ -143,67 +161,73 @@ struct DamageCase {
     RecordVerdict verdict;
 };
 
-std::vector<Byte> twoWindowRecord() { return build(patternImage(5), 2); }
+std::vector<Byte> twoWindowRecord() {
+    return build(patternImage(5), 2);
+}
 
 class VerifyLayoutRecordDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(VerifyLayoutRecordDamage, JudgesTheBytesRead) {
-    EXPECT_EQ(VerifyLayoutRecord(GetParam().damage(twoWindowRecord())), GetParam().verdict) << GetParam().what;
+    EXPECT_EQ(VerifyLayoutRecord(GetParam().damage(twoWindowRecord())), GetParam().verdict)
+        << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, VerifyLayoutRecordDamage,
-    ::testing::Values(
-        DamageCase{"as built", [](std::vector<Byte> r) { return r; }, RecordVerdict::Valid},
-        DamageCase{"wrong mark",
-                   [](std::vector<Byte> r) {
-                       putU16(r, 2, 0x1234);
-                       return r;
-                   },
-                   RecordVerdict::Valid},
-        DamageCase{"wrong size field", [](std::vector<Byte> r) {
-                       putU16(r, 0, 100);
-                       return r;
-                   },
-                   RecordVerdict::Valid},
-        DamageCase{"one byte changed in a window block",
-                   [](std::vector<Byte> r) {
-                       r[6000] ^= 0x10;
-                       return r;
-                   },
-                   RecordVerdict::BadChecksum},
-        DamageCase{"checksum changed",
-                   [](std::vector<Byte> r) {
-                       r[4] ^= 1;
-                       return r;
-                   },
-                   RecordVerdict::BadChecksum},
-        DamageCase{"last byte missing",
-                   [](std::vector<Byte> r) {
-                       r.pop_back();
-                       return r;
-                   },
-                   RecordVerdict::Cut},
-        // The unused window blocks are zeros: cutting them off keeps the checksum, but not
-        // the blocks the header promises.
-        DamageCase{"zero window blocks cut off",
-                   [](std::vector<Byte> r) {
-                       r.resize(92 + 5816 + 2 * 476);
-                       return r;
-                   },
-                   RecordVerdict::Cut},
-        DamageCase{"header only",
-                   [](std::vector<Byte> r) {
-                       r.resize(92);
-                       return r;
-                   },
-                   RecordVerdict::Cut},
-        DamageCase{"header cut", [](std::vector<Byte> r) {
-                       r.resize(91);
-                       return r;
-                   },
-                   RecordVerdict::TooShort},
-        DamageCase{"nothing read", [](std::vector<Byte>) { return std::vector<Byte>{}; }, RecordVerdict::TooShort}));
+    ::testing::Values(DamageCase{"as built", [](std::vector<Byte> r) { return r; }, RecordVerdict::Valid},
+                      DamageCase{"wrong mark",
+                                 [](std::vector<Byte> r) {
+                                     putU16(r, 2, 0x1234);
+                                     return r;
+                                 },
+                                 RecordVerdict::Valid},
+                      DamageCase{"wrong size field",
+                                 [](std::vector<Byte> r) {
+                                     putU16(r, 0, 100);
+                                     return r;
+                                 },
+                                 RecordVerdict::Valid},
+                      DamageCase{"one byte changed in a window block",
+                                 [](std::vector<Byte> r) {
+                                     r[6000] ^= 0x10;
+                                     return r;
+                                 },
+                                 RecordVerdict::BadChecksum},
+                      DamageCase{"checksum changed",
+                                 [](std::vector<Byte> r) {
+                                     r[4] ^= 1;
+                                     return r;
+                                 },
+                                 RecordVerdict::BadChecksum},
+                      DamageCase{"last byte missing",
+                                 [](std::vector<Byte> r) {
+                                     r.pop_back();
+                                     return r;
+                                 },
+                                 RecordVerdict::Cut},
+                      // The unused window blocks are zeros: cutting them off keeps the checksum, but not
+                      // the blocks the header promises.
+                      DamageCase{"zero window blocks cut off",
+                                 [](std::vector<Byte> r) {
+                                     r.resize(92 + 5816 + 2 * 476);
+                                     return r;
+                                 },
+                                 RecordVerdict::Cut},
+                      DamageCase{"header only",
+                                 [](std::vector<Byte> r) {
+                                     r.resize(92);
+                                     return r;
+                                 },
+                                 RecordVerdict::Cut},
+                      DamageCase{"header cut",
+                                 [](std::vector<Byte> r) {
+                                     r.resize(91);
+                                     return r;
+                                 },
+                                 RecordVerdict::TooShort},
+                      DamageCase{"nothing read", [](std::vector<Byte>) { return std::vector<Byte>{}; },
+                                 RecordVerdict::TooShort}),
+    [](const auto& info) { return CaseName(info); });
 
 TEST(VerifyLayoutRecord, ResealedMarkAndSizeChangesStayValid) {
     // The rows above change the mark or size without resealing: a changed word at offset 0..3
@@ -235,7 +259,8 @@ std::vector<Byte> recordWithLengths(const LayoutImageBytes& image, std::uint16_t
     putU16(r, 90, windowLength);
     std::copy_n(image.begin(), std::min<std::size_t>(headerLength, 5816), r.begin() + 92);
     for (std::size_t k = 0; k < 4; ++k)
-        std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(5816 + 476 * k), std::min<std::size_t>(windowLength, 476),
+        std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(5816 + 476 * k),
+                    std::min<std::size_t>(windowLength, 476),
                     r.begin() + static_cast<std::ptrdiff_t>(92 + headerLength + windowLength * k));
     seal(r);
     return r;
@@ -273,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Records, MergeRecordLengths,
                                            MergeCase{5816, 300},  // shorter window blocks only
                                            MergeCase{0, 0},       // only a header
                                            MergeCase{6000, 476},  // a newer module block: its tail is ignored
-                                           MergeCase{5816, 500}));
+                                           MergeCase{5816, 500}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST(MergeRecord, UnusedWindowBlocksComeBackZero) {
     const LayoutImageBytes current = patternImage(50);

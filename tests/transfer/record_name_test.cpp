@@ -24,7 +24,8 @@ TEST_P(RecordNameAccepted, ConvertsToTheOemCodePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RecordNameAccepted,
-    ::testing::Values(AcceptedName{"_L_A_T_E_S_T_", "_L_A_T_E_S_T_"}, AcceptedName{"LAST_LAYOUT.pt", "LAST_LAYOUT.pt"},
+    ::testing::Values(AcceptedName{"_L_A_T_E_S_T_", "_L_A_T_E_S_T_"},
+                      AcceptedName{"LAST_LAYOUT.pt", "LAST_LAYOUT.pt"},
                       AcceptedName{"B_E_F_O_R_E_F_U_L_L.tmp", "B_E_F_O_R_E_F_U_L_L.tmp"},
                       AcceptedName{"News Room.pt12", "News Room.pt12"},
                       // é is 0x82 and ü 0x81 in code page 437.
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // 59 bytes: the field keeps its NUL.
                       AcceptedName{std::string(59, 'a'), std::string(59, 'a')},
                       // 60 bytes of UTF-8 but 59 in the code page: the limit counts record bytes.
-                      AcceptedName{std::string(58, 'a') + "\xC3\xA9", std::string(58, 'a') + "\x82"}));
+                      AcceptedName{std::string(58, 'a') + "\xC3\xA9", std::string(58, 'a') + "\x82"}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 struct RefusedName {
     std::string utf8;
@@ -60,10 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedName{std::string("nul\0.pt1", 8), kRecordNameControlText},
                       RefusedName{"..", kRecordNameDotsText}, RefusedName{".", kRecordNameDotsText},
                       // The euro sign and CJK have no place in code page 437.
-                      RefusedName{"\xE2\x82\xAC" "100.pt1", kRecordNameCodePageText},
+                      RefusedName{"\xE2\x82\xAC"
+                                  "100.pt1",
+                                  kRecordNameCodePageText},
                       RefusedName{"\xE6\x96\xB0\xE9\x97\xBB.pt1", kRecordNameCodePageText},
                       // Bytes that are not UTF-8 name no characters.
-                      RefusedName{"bad\xFF.pt1", kRecordNameCodePageText}));
+                      RefusedName{"bad\xFF.pt1", kRecordNameCodePageText}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST(OemToUtf8, ReadsCodePageBytesBack) {
     EXPECT_EQ(OemToUtf8("Caf\x82"), "Caf\xC3\xA9");
