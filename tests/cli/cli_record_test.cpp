@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CliRecordVerify,
                                                       1, "cut"},
                                            VerifyCase{"empty file", [] { return std::vector<Byte>{}; }, 1,
                                                       "too short"}),
-                         [](const auto& info) { return CaseName(info); });
+                         [](const auto& c) { return CaseName(c); });
 
 TEST_F(CliRecord, ShowPrintsTheHeaderFields) {
     std::vector<Byte> image(kModuleLayoutImageSize, 0x11);

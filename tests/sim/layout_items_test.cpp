@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{82, 7580, 36}, PlaceCase{88, 6188, 36}, PlaceCase{91, 7616, 36}, PlaceCase{92, 6224, 48},
         PlaceCase{95, 7652, 48}, PlaceCase{100, 1344, 4}, PlaceCase{103, 1380, 36}, PlaceCase{104, 2760, 44},
         PlaceCase{167, 5532, 44}, PlaceCase{172, 6272, 20}, PlaceCase{175, 7700, 20}),
-    [](const auto& info) { return "Item" + std::to_string(info.param.item); });
+    [](const auto& c) { return "Item" + std::to_string(c.param.item); });
 
 struct RefusedList {
     const char* what;
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kStatusBadPayload},
         RefusedList{"bytes after the last item", withTrailing(itemList({{100, 4, 9}})), kStatusBadPayload},
         RefusedList{"item header cut", cutLast(itemList({{100, 4, 9}, {21, 0, 0}})), kStatusBadPayload}),
-    [](const auto& info) { return CaseName(info); });
+    [](const auto& c) { return CaseName(c); });
 
 TEST_F(LayoutCommands, ListOfSeveralItemsAppliesEachInOrder) {
     // One moved window of slot 1: the stacking order and the window's core triple.

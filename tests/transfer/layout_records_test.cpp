@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Fractions of a second are dropped, not rounded.
                       SaveTimeCase{utc(2024, 2, 29, 1, 2, 3) + milliseconds{999}, 3723,
                                    2024 * 365 + 60 + 29}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& c) { return std::to_string(c.index); });
 
 TEST(BuildLayoutRecord, FillsOnlyTheUsedWindowBlocks) {
     const LayoutImageBytes image = patternImage(9);
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  RecordVerdict::TooShort},
                       DamageCase{"nothing read", [](std::vector<Byte>) { return std::vector<Byte>{}; },
                                  RecordVerdict::TooShort}),
-    [](const auto& info) { return CaseName(info); });
+    [](const auto& c) { return CaseName(c); });
 
 TEST(VerifyLayoutRecord, ResealedMarkAndSizeChangesStayValid) {
     // The rows above change the mark or size without resealing: a changed word at offset 0..3
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Records, MergeRecordLengths,
                                            MergeCase{0, 0},       // only a header
                                            MergeCase{6000, 476},  // a newer module block: its tail is ignored
                                            MergeCase{5816, 500}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& c) { return std::to_string(c.index); });
 
 TEST(MergeRecord, UnusedWindowBlocksComeBackZero) {
     const LayoutImageBytes current = patternImage(50);

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AcceptedName{std::string(59, 'a'), std::string(59, 'a')},
                       // 60 bytes of UTF-8 but 59 in the code page: the limit counts record bytes.
                       AcceptedName{std::string(58, 'a') + "\xC3\xA9", std::string(58, 'a') + "\x82"}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& c) { return std::to_string(c.index); });
 
 struct RefusedName {
     std::string utf8;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedName{"\xE6\x96\xB0\xE9\x97\xBB.pt1", kRecordNameCodePageText},
                       // Bytes that are not UTF-8 name no characters.
                       RefusedName{"bad\xFF.pt1", kRecordNameCodePageText}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& c) { return std::to_string(c.index); });
 
 TEST(OemToUtf8, ReadsCodePageBytesBack) {
     EXPECT_EQ(OemToUtf8("Caf\x82"), "Caf\xC3\xA9");
