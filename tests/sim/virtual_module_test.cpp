@@ -9,6 +9,7 @@
 #include <numeric>
 #include <thread>
 
+#include "sim/layout_items.h"
 #include "sim/module_set.h"
 #include "sim/raw_client.h"
 #include "support/loopback_module.h"
@@ -167,6 +168,44 @@ TEST_F(VirtualModuleTest, RequestsOnDeviceFFGetNoReply) {
     EXPECT_EQ(log[2].command, 0xFF);
     EXPECT_FALSE(log[2].status.has_value());
     EXPECT_EQ(log[3].status, kStatusAccepted);
+}
+
+TEST_F(VirtualModuleTest, LayoutCommandsOnTheWireReachTheImageAndTheLog) {
+    // Unit 1 holds a record "Show.pt1" whose image is all 0x5C; unit 0 holds none.
+    std::vector<Byte> record(7812, 0x5C);
+    std::fill(record.begin(), record.begin() + 92, Byte{0});
+    const std::string name = "Show.pt1";
+    std::copy(name.begin(), name.end(), record.begin() + 8);
+    module.putFile(1, name, record);
+
+    auto client = connect();
+    // Item 100 (stacking order) to unit 1, a refused item list, full screen slot 2, the table
+    // apply, the step command; then the load by name and the closing pair on 0xFF, and a last
+    // command whose reply shows that everything before it was taken.
+    client->send(concat(requestFrame(1, 0x0A, 0, {1, 0, 100, 0, 4, 0, 3, 2, 1, 0}),
+                        requestFrame(1, 0x0A, 0, {1, 0, 100, 0, 5, 0, 3, 2, 1, 0, 9})));
+    EXPECT_EQ(client->receive(10), acceptedReply(1, 0x0A));
+    EXPECT_EQ(client->receive(10)[4], kStatusItemMismatch);
+    client->send(concat(concat(requestFrame(1, 0x0C, 0, {2}), requestFrame(1, 0x19)), requestFrame(1, 0x0F, 0, {1})));
+    EXPECT_EQ(client->receive(30), concat(concat(acceptedReply(1, 0x0C), acceptedReply(1, 0x19)), acceptedReply(1, 0x0F)));
+    const std::vector<Byte> image = module.layoutImage(1);
+    EXPECT_EQ(ByteVec(image.begin() + 1344, image.begin() + 1348), (ByteVec{3, 2, 1, 0}));
+    EXPECT_EQ(image[1], 2);
+    EXPECT_EQ(module.settingApplies(1), 1);
+
+    ByteVec namePayload(name.begin(), name.end());
+    namePayload.push_back(0);
+    client->send(concat(concat(requestFrame(0xFF, 0x0B, 0, namePayload), requestFrame(0xFF, 0x23, 0, {0xFF, 0xFF, 0xFF, 0xFF})),
+                        concat(requestFrame(0xFF, 0x22), kCommand15)));
+    EXPECT_EQ(client->receive(10), acceptedReply(0xF1, 0x15));
+    EXPECT_EQ(module.layoutImage(1), std::vector<Byte>(7720, 0x5C));
+    EXPECT_EQ(module.layoutImage(0), std::vector<Byte>(7720, 0)) << "unit 0 holds no such record";
+    EXPECT_EQ(module.recordLoads(1), 1);
+
+    std::vector<Byte> commands;
+    for (const RecordedRequest& r : module.requests()) commands.push_back(r.command);
+    EXPECT_EQ(commands, (std::vector<Byte>{0x0A, 0x0A, 0x0C, 0x19, 0x0F, 0x0B, 0x23, 0x22, 0x15}));
+    EXPECT_EQ(module.requests()[6].payload, (std::vector<Byte>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST_F(VirtualModuleTest, RequestsSplitByteByByteOrSharingASendAreAllAnswered) {
