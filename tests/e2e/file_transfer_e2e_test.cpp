@@ -12,6 +12,7 @@
 #include "link/file_transfer.h"
 #include "link/flash_save.h"
 #include "link/layout_record.h"
+#include "support/layout_record_builder.h"
 #include "support/temp_dir.h"
 
 namespace tessaly::e2e {
@@ -84,15 +85,10 @@ TEST_F(FileTransferE2e, ListingNamesTheStoredFilesAndDeleteRemovesOne) {
 // An older latest layout on the module is fetched, widened with the current image, stored in
 // the local mirror and written back in the current form.
 TEST_F(FileTransferE2e, WidenedLatestLayoutIsStoredLocallyAndWrittenBack) {
-    ByteVec old(lr::kHeaderSize + 5000 + 4 * 400, 0);
-    const ByteVec body = pattern(old.size() - lr::kHeaderSize, 8);
-    std::copy(body.begin(), body.end(), old.begin() + lr::kHeaderSize);
-    setLe16(old, lr::kLength, static_cast<std::uint16_t>(old.size()));
-    setLe16(old, lr::kFormatMark, lr::kFormatMarkValue);
-    setFixedText(old, lr::kName, lr::kNameSize, "_L_A_T_E_S_T_");
-    setLe16(old, lr::kModuleBlockLength, 5000);
-    setLe16(old, lr::kWindowBlockLength, 400);
-    setLe32(old, lr::kChecksum, LayoutRecordChecksum(old));
+    tessaly::testing::LayoutRecordParts older;
+    older.moduleLength = 5000;
+    older.windowLength = 400;
+    const ByteVec old = tessaly::testing::BuildLayoutRecord(older, pattern(5000 + 4 * 400, 8));
     module->putFile(0, "_L_A_T_E_S_T_", old);
 
     FileTransfer transfer(link);
@@ -105,6 +101,7 @@ TEST_F(FileTransferE2e, WidenedLatestLayoutIsStoredLocallyAndWrittenBack) {
     const ByteVec local(std::istreambuf_iterator<char>(in), {});
     ASSERT_EQ(local.size(), 7812u);
     EXPECT_TRUE(LayoutRecordChecksumMatches(local));
+    EXPECT_EQ(le32(local, lr::kChecksum), tessaly::testing::RecordChecksumOf(local));
     EXPECT_EQ(module->file(0, "_L_A_T_E_S_T_"), std::optional<ByteVec>(local));
 }
 

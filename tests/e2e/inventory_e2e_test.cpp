@@ -19,13 +19,6 @@ namespace {
 
 constexpr int kInventorySlot = 2;  // a slot other than 0, so that slot numbers show in keys and folders
 
-std::unique_ptr<sim::VirtualModule> startProfiled(int units, sim::ModuleProfile profile) {
-    sim::ModuleOptions options;
-    options.unitCount = units;
-    options.profile = std::move(profile);
-    return tessaly::testing::startLoopbackModule(std::move(options));
-}
-
 sim::UnitProfile unitAt(int position, bool type40 = false,
                         std::uint32_t firmware = sim::kDefaultUnitFirmware) {
     sim::UnitProfile u;
@@ -39,7 +32,7 @@ class Inventory : public ::testing::Test {
   protected:
     // Starts a module with the profile and connects slot 2 of a fresh link to it.
     bool connect(int units, const sim::ModuleProfile& profile) {
-        module = startProfiled(units, profile);
+        module = tessaly::testing::startLoopbackModule(units, profile);
         if (!module) {
             ADD_FAILURE() << "no loopback address could be bound";
             return false;

@@ -121,9 +121,23 @@ TEST_F(ModuleFaults, RefusedBlockTransfersReportTheRefusal) {
 
 // --- Slow and split answers -----------------------------------------------------------------
 
-TEST_F(ModuleFaults, SlowReplyInsideTheBoundIsAccepted) {
-    // Far inside the reply bound (half a second) and the block header bound (400 ms).
-    module->setReplyDelay(20ms);
+// A link whose bounds (about five seconds each) lie far beyond the module's delay (200 ms),
+// which in turn lies far beyond the link's polls (2 ms): a busy machine changes neither.
+class SlowModule : public ModuleFaults {
+protected:
+    static LinkTiming patientTiming() {
+        LinkTiming t = testing::loopbackModuleTiming();
+        t.replyPolls = 2500;
+        t.headerPolls = 2500;
+        t.machineIoIdlePolls = 500;
+        t.deviceIdlePolls = 500;
+        return t;
+    }
+    SlowModule() : ModuleFaults(patientTiming()) {}
+};
+
+TEST_F(SlowModule, SlowReplyInsideTheBoundIsAccepted) {
+    module->setReplyDelay(200ms);
     op.heartbeats.clear();
     EXPECT_EQ(command(), 1);
     EXPECT_GE(phaseZeroHeartbeats(), 2);  // the wait polled (and beat) before the reply came

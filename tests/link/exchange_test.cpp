@@ -188,8 +188,10 @@ class EndlessModule : public Exchange {
 protected:
     static LinkTiming timing() {
         LinkTiming t = fastTiming();
-        t.readQuiet = std::chrono::milliseconds(50);
-        t.flushPause = std::chrono::milliseconds(50);
+        // Seconds of quiet against a bound of 300 ms: a module thread that a busy machine leaves
+        // waiting for tens of milliseconds does not look quiet.
+        t.readQuiet = std::chrono::milliseconds(2000);
+        t.flushPause = std::chrono::milliseconds(2000);
         t.drainBound = std::chrono::milliseconds(300);
         return t;
     }

@@ -13,6 +13,7 @@
 #include "link/file_store_peer.h"
 #include "link/layout_record.h"
 #include "link/loopback_peer.h"
+#include "support/layout_record_builder.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 
@@ -279,17 +280,14 @@ TEST_F(FileTransferTest, ListingOfADownConnectionIsEmpty) {
 
 // A layout record as a module stores it, written with the given block lengths.
 ByteVec storedRecord(const std::string& name, std::size_t moduleLength = 5816, std::size_t windowLength = 476) {
-    ByteVec s(lr::kHeaderSize + moduleLength + 4 * windowLength, 0);
-    const ByteVec body = pattern(s.size() - lr::kHeaderSize, 5);
-    std::copy(body.begin(), body.end(), s.begin() + lr::kHeaderSize);
-    setLe16(s, lr::kLength, static_cast<std::uint16_t>(s.size()));
-    setLe16(s, lr::kFormatMark, lr::kFormatMarkValue);
-    setFixedText(s, lr::kName, lr::kNameSize, name);
-    setLe16(s, lr::kModuleBlockLength, static_cast<std::uint16_t>(moduleLength));
-    setLe16(s, lr::kWindowBlockLength, static_cast<std::uint16_t>(windowLength));
+    testing::LayoutRecordParts parts;
+    parts.name = name;
+    parts.moduleLength = moduleLength;
+    parts.windowLength = windowLength;
+    ByteVec s = testing::BuildLayoutRecord(parts, pattern(moduleLength + 4 * windowLength, 5));
     for (std::size_t off : {lr::kColourRed, lr::kColourYellow, lr::kColourTail})
         if (off + 4 <= s.size()) setLe32(s, off, 0x80010203);
-    setLe32(s, lr::kChecksum, LayoutRecordChecksum(s));
+    testing::SealRecord(s);
     return s;
 }
 
@@ -352,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](ByteVec& r) {
                           r.resize(70000, 0x11);
                           setLe16(r, 0, 70000 & 0xFFFF);
-                          setLe32(r, 4, LayoutRecordChecksum(ConstBytes(r).first(70000 & 0xFFFF)));
+                          setLe32(r, 4, testing::RecordChecksumOf(ByteVec(r.begin(), r.begin() + (70000 & 0xFFFF))));
                       },
                       0, "QX-1 - _L_A_T_E_S_T_ error:2 (4464/4464) read lenth false! Retry 3...", 1},
         VerifyFailure{"empty_file", [](ByteVec& r) { r.clear(); }, 0, "", 0}),
@@ -398,10 +396,20 @@ TEST_F(FileTransferTest, WidenedLatestLayoutIsWrittenBackAndStoredLocally) {
               static_cast<int>(preset.size()));
     finish();
 
-    LayoutRecord expected = DefaultLayoutRecord(kCurrentImage);
-    ASSERT_EQ(ConvertLayoutRecord(latest, expected), RecordForm::Widened);
+    // Worked out by hand: each of the old blocks, followed by the current image's bytes that the
+    // current form has beyond it; the header's name, the current lengths, sealed.
+    testing::LayoutRecordParts widened;
+    widened.module = ByteVec(latest.begin() + 92, latest.begin() + 92 + 5000);
+    widened.module.insert(widened.module.end(), kCurrentImage.begin() + 5000, kCurrentImage.begin() + 5816);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto old = latest.begin() + static_cast<long>(92 + 5000 + k * 400);
+        widened.windows[k] = ByteVec(old, old + 400);
+        const auto tail = kCurrentImage.begin() + static_cast<long>(5816 + k * 476 + 400);
+        widened.windows[k].insert(widened.windows[k].end(), tail, tail + 76);
+    }
+    const ByteVec expected = testing::BuildLayoutRecord(widened);
     const ByteVec local = localFile("LAST_LAYOUT.pt");
-    EXPECT_EQ(local, ByteVec(expected.begin(), expected.end()));
+    EXPECT_EQ(local, expected);
     EXPECT_EQ(le16(local, lr::kModuleBlockLength), 5816);
     EXPECT_TRUE(LayoutRecordChecksumMatches(local));
     // The module block's missing tail is the current image's.

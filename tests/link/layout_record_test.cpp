@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/loopback_peer.h"
+#include "support/layout_record_builder.h"
 #include "support/temp_dir.h"
 
 namespace tessaly {
@@ -15,6 +16,11 @@ namespace {
 namespace lr = layout_record;
 using testing::ByteVec;
 using testing::pattern;
+
+// The checksum word holds what the tests' own computation gives for the record's bytes.
+void expectIndependentChecksum(ConstBytes record) {
+    EXPECT_EQ(le32(record, lr::kChecksum), testing::RecordChecksumOf(ByteVec(record.begin(), record.end())));
+}
 
 // --- checksum ------------------------------------------------------------------------------
 
@@ -46,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LayoutRecordChecksum, SealedRecordPassesAndAnyChangedByteFromOffsetEightFails) {
     LayoutRecord r = DefaultLayoutRecord(pattern(kModuleLayoutImageSize));
     SealLayoutRecord(r);
+    expectIndependentChecksum(r);
     EXPECT_TRUE(LayoutRecordChecksumMatches(r));
     for (std::size_t off : {std::size_t{8}, std::size_t{4000}, lr::kSize - 1}) {
         LayoutRecord changed = r;
@@ -62,23 +69,19 @@ TEST(LayoutRecordChecksum, SealedRecordPassesAndAnyChangedByteFromOffsetEightFai
 
 // A record as a module holds it, written with the given block lengths (module block bytes from
 // one pattern, each window block from its own), with the three tested colour words non-zero.
+// Built and sealed by the tests' own builder, not by the code under test.
 ByteVec sourceRecord(std::size_t moduleLength, std::size_t windowLength, const char* name = "_L_A_T_E_S_T_") {
-    ByteVec s(lr::kHeaderSize + moduleLength + 4 * windowLength, 0);
-    const ByteVec moduleBytes = pattern(moduleLength, 11);
-    std::copy(moduleBytes.begin(), moduleBytes.end(), s.begin() + lr::kModuleBlock);
-    for (std::size_t k = 0; k < 4; ++k) {
-        const ByteVec w = pattern(windowLength, 100 + k);
-        std::copy(w.begin(), w.end(), s.begin() + static_cast<long>(lr::kModuleBlock + moduleLength + k * windowLength));
-    }
-    setLe16(s, lr::kLength, static_cast<std::uint16_t>(s.size()));
-    setLe16(s, lr::kFormatMark, lr::kFormatMarkValue);
-    setFixedText(s, lr::kName, lr::kNameSize, name);
+    testing::LayoutRecordParts parts;
+    parts.name = name;
+    parts.moduleLength = moduleLength;
+    parts.windowLength = windowLength;
+    parts.module = pattern(moduleLength, 11);
+    for (std::size_t k = 0; k < 4; ++k) parts.windows[k] = pattern(windowLength, 100 + k);
+    ByteVec s = testing::BuildLayoutRecord(parts);
     setLe32(s, 76, 0x01020304);
-    setLe16(s, lr::kModuleBlockLength, static_cast<std::uint16_t>(moduleLength));
-    setLe16(s, lr::kWindowBlockLength, static_cast<std::uint16_t>(windowLength));
     for (std::size_t off : {lr::kColourRed, lr::kColourYellow, lr::kColourGreen, lr::kColourTail})
         if (off + 4 <= lr::kModuleBlock + moduleLength) setLe32(s, off, 0x80123456);
-    setLe32(s, lr::kChecksum, LayoutRecordChecksum(s));
+    testing::SealRecord(s);
     return s;
 }
 
@@ -94,6 +97,7 @@ void expectCurrentHeaderWords(const LayoutRecord& t) {
     EXPECT_EQ(le16(t, lr::kModuleBlockLength), 5816);
     EXPECT_EQ(le16(t, lr::kWindowBlockLength), 476);
     EXPECT_TRUE(LayoutRecordChecksumMatches(t));
+    expectIndependentChecksum(t);
 }
 
 TEST(RecordConversion, CompleteRecordIsTakenOverWhole) {
@@ -160,6 +164,7 @@ TEST_P(ColourDefaults, AnyZeroTestedWordGivesAllThreeDefaults) {
             EXPECT_EQ(le32(t, off), off == GetParam().zeroWord ? 0u : 0x80123456u) << off;
     }
     EXPECT_TRUE(LayoutRecordChecksumMatches(t));
+    expectIndependentChecksum(t);
 }
 
 INSTANTIATE_TEST_SUITE_P(LayoutRecord, ColourDefaults,

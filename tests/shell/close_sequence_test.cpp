@@ -161,14 +161,14 @@ namespace {
 // A module that is up: the quit dialog is shown online, the reboot button is enabled only while
 // every module's connection is up, and "Reboot Modules" sends the bare reboot command.
 TEST(CloseSequenceOnline, RebootReachesTheModuleAndEveryConnectionIsClosed) {
-    sim::VirtualModule module({"127.0.0.2", 0, 2});
-    module.start();
+    const auto module = testing::startLoopbackModule(2);
+    ASSERT_TRUE(module) << "no loopback address can be bound here";
     TempDir dir;
     LinkOptions options;
     options.timing = LinkTiming::fast();
     options.timing.rebootPause = std::chrono::milliseconds(1);
     options.timing.rebootSettle = std::chrono::milliseconds(3);
-    options.modulePort = module.port();
+    options.modulePort = module->port();
     Program program(options);
     program.workingFolder = dir.path();
     program.modeFolder = "a_online";
@@ -177,7 +177,7 @@ TEST(CloseSequenceOnline, RebootReachesTheModuleAndEveryConnectionIsClosed) {
         m->key = ConnectionKey::forUnit(0, unit);
         ASSERT_TRUE(program.modules.add(std::move(m)));
     }
-    ASSERT_EQ(program.link.Connect_Module(0, "127.0.0.2"), 1);
+    ASSERT_EQ(program.link.Connect_Module(0, module->address()), 1);
 
     EXPECT_TRUE(PrepareQuitDialog(program).rebootEnabled);
     ScriptedOperator op;
@@ -190,8 +190,8 @@ TEST(CloseSequenceOnline, RebootReachesTheModuleAndEveryConnectionIsClosed) {
     };
     EXPECT_EQ(RunCloseSequence(program, op, runner), CloseOutcome::DestroyWindow);
     EXPECT_EQ(shown, 1);
-    ASSERT_TRUE(module.waitForRequests(1, std::chrono::seconds(5)));
-    const auto requests = module.requests();
+    ASSERT_TRUE(module->waitForRequests(1, std::chrono::seconds(5)));
+    const auto requests = module->requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].device, 0xFF);
     EXPECT_EQ(requests[0].command, 0xFF);
@@ -205,7 +205,7 @@ TEST(CloseSequenceOnline, RebootReachesTheModuleAndEveryConnectionIsClosed) {
 
     // With one module's connection down the reboot button is disabled.
     program.modules.at(1).key = ConnectionKey::forUnit(1, 0);
-    ASSERT_EQ(program.link.Connect_Module(0, "127.0.0.2"), 1);
+    ASSERT_EQ(program.link.Connect_Module(0, module->address()), 1);
     EXPECT_FALSE(PrepareQuitDialog(program).rebootEnabled);
 }
 

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,9 +28,11 @@
 
 #include "layout/layout_model.h"
 #include "link/layout_record.h"
+#include "link/loopback_peer.h"
 #include "settings/system_file.h"
 #include "shell/module_search.h"
 #include "sim/virtual_module.h"
+#include "support/layout_record_builder.h"
 #include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
@@ -49,36 +53,17 @@ LinkTiming searchTiming() {
     return t;
 }
 
-// A port that is free on 127.0.0.2 now; the modules of a test all listen on it.
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.2", &sa.sin_addr);
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
-        socklen_t len = sizeof sa;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
 // A latest-layout record as a unit stores it; `lastOfDisplay` is header byte 2 of its image.
 std::vector<Byte> layoutRecordFile(std::string_view name, Byte lastOfDisplay, bool sealed = true) {
-    LayoutRecord r{};
-    setLe16(r, layout_record::kLength, layout_record::kSize);
-    setLe16(r, layout_record::kFormatMark, layout_record::kFormatMarkValue);
-    setFixedText(r, layout_record::kName, layout_record::kNameSize, name);
-    setLe16(r, layout_record::kModuleBlockLength, layout_record::kModuleBlockSize);
-    setLe16(r, layout_record::kWindowBlockLength, layout_record::kWindowBlockSize);
-    r[layout_record::kModuleBlock + layout_image::kLastOfDisplay] = lastOfDisplay;
-    setLe16(r, layout_record::kModuleBlock + layout_image::kOutputWidth, 1920);
-    setLe16(r, layout_record::kModuleBlock + layout_image::kOutputHeight, 1080);
-    SealLayoutRecord(r);
+    testing::LayoutRecordParts parts;
+    parts.name = std::string(name);
+    parts.module.assign(layout_record::kModuleBlockSize, 0);
+    parts.module[layout_image::kLastOfDisplay] = lastOfDisplay;
+    setLe16(parts.module, layout_image::kOutputWidth, 1920);
+    setLe16(parts.module, layout_image::kOutputHeight, 1080);
+    std::vector<Byte> r = testing::BuildLayoutRecord(parts);
     if (!sealed) r[layout_record::kSize - 1] ^= 0x5A;
-    return {r.begin(), r.end()};
+    return r;
 }
 
 sim::UnitProfile unitAt(int position, bool type40 = false) {
@@ -152,15 +137,13 @@ private:
 // them and 127.0.0.9.
 class ModuleSearchFixture : public ::testing::Test {
 protected:
-    ModuleSearchFixture() : port(freePort()), program(LinkOptions{searchTiming(), port}) {
+    ModuleSearchFixture() : program(LinkOptions{searchTiming(), port}) {
         program.workingFolder = dir.path();
         program.modeFolder = std::string(kOnlineFolder);
         fs::create_directories(dir.path() / "eModuleSave" / "a_online");
         fs::create_directories(dir.path() / "eModuleSave" / "offline");
         environment.ping = [this](std::string_view address) { return echo.Ping(address); };
     }
-
-    void SetUp() override { ASSERT_NE(port, 0); }
 
     sim::VirtualModule& startModule(const std::string& address, int units, sim::ModuleProfile profile = {}) {
         sim::ModuleOptions options;
@@ -238,7 +221,11 @@ protected:
     }
 
     TempDir dir;
-    std::uint16_t port;
+    // The port every module of a test listens on (on its own address): taken from the system
+    // with port 0 and held on 127.0.0.1 for the test's life, so no parallel test can take it
+    // between the pick and the modules' binds; a connect to a dead address on it is refused.
+    const testing::RefusingLoopbackPort portHolder;
+    const std::uint16_t port = portHolder.port();
     Program program;
     ScriptedOperator op;
     RecordingObserver observer;
@@ -395,17 +382,21 @@ public:
         sa.sin_port = htons(port);
         inet_pton(AF_INET, "127.0.0.5", &sa.sin_addr);
         if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 0) != 0) return;
-        // Fill the queue: connects that complete take its places; the first that does not
-        // complete shows that it is full.
-        for (int i = 0; i < 8; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            fillers_.push_back(fd);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) continue;
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 200) == 0) {
+        // Fill the queue with connects that complete, each waited for until the listener counts
+        // it; the listener itself says when its queue is full. The bounds only end a wait on a
+        // system that never delivers; a connect on loopback completes at once.
+        for (std::size_t queued = 0; queued < 8; ++queued) {
+            if (queueFull()) {
                 full_ = true;
                 return;
             }
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            fillers_.push_back(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+                pollfd p{fd, POLLOUT, 0};
+                if (errno != EINPROGRESS || ::poll(&p, 1, 10000) != 1) return;
+            }
+            if (!testing::eventually([&] { return queueLength() > queued; }, 10s)) return;
         }
     }
     ~Blackhole() {
@@ -415,6 +406,20 @@ public:
     bool full() const { return full_; }
 
 private:
+    // Of a listening socket, TCP_INFO gives the accept queue's length and its limit; the queue is
+    // full, and new connection requests are dropped, once the length passes the limit.
+    tcp_info info() const {
+        tcp_info i{};
+        socklen_t len = sizeof i;
+        ::getsockopt(listener_, IPPROTO_TCP, TCP_INFO, &i, &len);
+        return i;
+    }
+    std::size_t queueLength() const { return info().tcpi_unacked; }
+    bool queueFull() const {
+        const tcp_info i = info();
+        return i.tcpi_unacked > i.tcpi_sacked;
+    }
+
     int listener_ = -1;
     std::vector<int> fillers_;
     bool full_ = false;
@@ -717,25 +722,41 @@ TEST(ArrangeUnitFolders, FoldersFollowTheirEntries) {
 
 // --- Auto Discovery inside the search ---------------------------------------------------------------
 
-// A UDP port free on 127.0.0.1 now, for the discovery replies.
-std::uint16_t freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    std::uint16_t port = 0;
-    socklen_t len = sizeof sa;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-        port = ntohs(sa.sin_port);
-    ::close(fd);
-    return port;
-}
+// The discovery replies' port, taken with port 0 and held on 127.0.0.1 from the start by a
+// socket that lets the search's receiver bind it too; close() once the receiver has it.
+class HeldUdpPort {
+public:
+    HeldUdpPort() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+        socklen_t len = sizeof sa;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+            port_ = ntohs(sa.sin_port);
+    }
+    ~HeldUdpPort() { close(); }
+    HeldUdpPort(const HeldUdpPort&) = delete;
+    HeldUdpPort& operator=(const HeldUdpPort&) = delete;
+    std::uint16_t port() const { return port_; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
 
 // With Auto Discovery the list is emptied and the loopback network (the only one given) is
 // swept; "STOP" takes the modules found into the list and connects them; OK builds the table.
 TEST_F(ModuleSearchFixture, AutoDiscoveryFindsTheModulesOnTheGivenNetworkAndConnectsThem) {
-    const std::uint16_t replyPort = freeUdpPort();
+    HeldUdpPort replyPortHolder;
+    const std::uint16_t replyPort = replyPortHolder.port();
     ASSERT_NE(replyPort, 0);
     sim::BrowseOptions browse{0, replyPort, 0x20100301};
     std::vector<std::string> addresses = {"127.0.0.2", "127.0.0.3"};
@@ -760,6 +781,7 @@ TEST_F(ModuleSearchFixture, AutoDiscoveryFindsTheModulesOnTheGivenNetworkAndConn
     auto search = makeSearch();
     search->open();
     EXPECT_TRUE(search->discoveryRunning());
+    replyPortHolder.close();  // the receiver alone holds the port from now on
     EXPECT_TRUE(search->controls().connectIsStop);
     EXPECT_TRUE(search->addresses().empty());  // the listed address is not kept
     ASSERT_TRUE(observer.waitForStatusPrefix("Wait Receive Module Information (127.0.0.x)"));

@@ -12,6 +12,7 @@
 #include "sim/raw_client.h"
 #include "sim/system_file.h"
 #include "sim/virtual_module.h"
+#include "support/layout_record_builder.h"
 #include "support/loopback_module.h"
 
 namespace tessaly::sim {
@@ -58,21 +59,22 @@ ByteVec fileImage(const std::string& name, std::size_t size) {
 }
 
 // A 7812-byte layout record whose short label `label` is a Unicode label of memory area `area`.
+// Label entries sit in the module block: short labels of 56 bytes from image offset 256, long
+// labels of 72 bytes from 704.
 ByteVec layoutRecord(const std::string& name, std::optional<std::size_t> shortLabel,
                      std::optional<std::size_t> longLabel, Byte area) {
-    ByteVec record(7812, 0);
-    setLe16(record, 0, 7812);
-    setLe16(record, 2, 0xE17B);
-    setFixedText(record, 8, 60, name);
+    tessaly::testing::LayoutRecordParts parts;
+    parts.name = name;
+    parts.module.assign(tessaly::testing::record_bytes::kCurrentModuleBlock, 0);
     if (shortLabel) {
-        setLe32(record, 92 + 256 + *shortLabel * 56, 1u << 5);
-        setLe8(record, 92 + 256 + *shortLabel * 56 + 5, area);
+        setLe32(parts.module, 256 + *shortLabel * 56, 1u << 5);
+        setLe8(parts.module, 256 + *shortLabel * 56 + 5, area);
     }
     if (longLabel) {
-        setLe32(record, 92 + 704 + *longLabel * 72, (1u << 5) | 1u);
-        setLe8(record, 92 + 704 + *longLabel * 72 + 5, area);
+        setLe32(parts.module, 704 + *longLabel * 72, (1u << 5) | 1u);
+        setLe8(parts.module, 704 + *longLabel * 72 + 5, area);
     }
-    return record;
+    return tessaly::testing::BuildLayoutRecord(parts);
 }
 
 class ModuleFilesTest : public ::testing::Test {

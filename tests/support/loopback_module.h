@@ -70,23 +70,37 @@ inline std::unique_ptr<sim::VirtualModule> startLoopbackModule(sim::ModuleOption
     return nullptr;
 }
 
-inline std::unique_ptr<sim::VirtualModule> startLoopbackModule(int units) {
+inline std::unique_ptr<sim::VirtualModule> startLoopbackModule(int units, sim::ModuleProfile profile = {}) {
     sim::ModuleOptions options;
     options.unitCount = units;
+    options.profile = std::move(profile);
     return startLoopbackModule(std::move(options));
 }
 
 // Two modules, on 127.0.0.2 and 127.0.0.3, that share one ephemeral port as the program expects
 // of all its modules. Throws std::system_error where the two addresses cannot be bound; a test
 // checks loopbackAddressUsable("127.0.0.3") first and skips with that reason.
+// `first` and `second` say everything but the address and port.
+inline std::pair<std::unique_ptr<sim::VirtualModule>, std::unique_ptr<sim::VirtualModule>>
+startLoopbackModulePair(sim::ModuleOptions first, sim::ModuleOptions second) {
+    first.address = "127.0.0.2";
+    first.port = 0;
+    auto a = std::make_unique<sim::VirtualModule>(std::move(first));
+    a->start();
+    second.address = "127.0.0.3";
+    second.port = a->port();
+    auto b = std::make_unique<sim::VirtualModule>(std::move(second));
+    b->start();
+    return {std::move(a), std::move(b)};
+}
+
 inline std::pair<std::unique_ptr<sim::VirtualModule>, std::unique_ptr<sim::VirtualModule>>
 startLoopbackModulePair(int firstUnits, int secondUnits) {
-    auto first = std::make_unique<sim::VirtualModule>(sim::ModuleOptions{"127.0.0.2", 0, firstUnits});
-    first->start();
-    auto second =
-        std::make_unique<sim::VirtualModule>(sim::ModuleOptions{"127.0.0.3", first->port(), secondUnits});
-    second->start();
-    return {std::move(first), std::move(second)};
+    sim::ModuleOptions first;
+    first.unitCount = firstUnits;
+    sim::ModuleOptions second;
+    second.unitCount = secondUnits;
+    return startLoopbackModulePair(std::move(first), std::move(second));
 }
 
 }  // namespace tessaly::testing

@@ -11,6 +11,7 @@
 
 #include "link/link.h"
 #include "sim/virtual_module.h"
+#include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 #include "test_images.h"
@@ -35,7 +36,7 @@ constexpr std::uint32_t kBase = 0x09000000;
 
 class ThemeLink : public ::testing::Test {
   protected:
-    sim::VirtualModule module{sim::ModuleOptions{"127.0.0.2", 0, 2}};
+    std::unique_ptr<sim::VirtualModule> module;
     std::unique_ptr<Link> link;
     testing::TempDir dir;
     testing::ScriptedOperator op;
@@ -43,16 +44,17 @@ class ThemeLink : public ::testing::Test {
     const ConnectionKey unit1 = ConnectionKey::forUnit(0, 1);
 
     void SetUp() override {
-        module.start();
-        link = std::make_unique<Link>(LinkOptions{LinkTiming::fast(), module.port()});
-        ASSERT_EQ(link->Connect_Module(0, "127.0.0.2"), 1);
+        module = testing::startLoopbackModule(2);
+        ASSERT_TRUE(module) << "no loopback address can be bound here";
+        link = std::make_unique<Link>(LinkOptions{LinkTiming::fast(), module->port()});
+        ASSERT_EQ(link->Connect_Module(0, module->address()), 1);
         setBase(0, kBase);
         setBase(1, kBase);
     }
     void setBase(int board, std::uint32_t base) {
         ByteVec info(kMachineInfoLength, 0);
         setLe32(info, kMachineInfoAppBase, base);
-        module.setStatusArea(board, info);
+        module->setStatusArea(board, info);
     }
     std::filesystem::path folder(int unit) const { return dir.path() / ("SM_01_" + std::to_string(unit)); }
     std::vector<std::string> messages() const {
@@ -62,13 +64,13 @@ class ThemeLink : public ::testing::Test {
     }
     std::vector<sim::RecordedRequest> blockWrites() const {
         std::vector<sim::RecordedRequest> out;
-        for (const auto& r : module.requests()) {
+        for (const auto& r : module->requests()) {
             if (r.command == 0x01) out.push_back(r);
         }
         return out;
     }
     ByteVec memory(int board, std::uint32_t address, std::size_t length) const {
-        return module.readMemory(board, kAppMemoryDevice, address, length);
+        return module->readMemory(board, kAppMemoryDevice, address, length);
     }
 };
 
@@ -203,19 +205,19 @@ TEST_F(ThemeLink, DeclinedOrUnusableFileChangesNothing) {
     EXPECT_EQ(messages(), std::vector<std::string>{"Skin Data Error - Read error"});
 
     EXPECT_EQ(readBytes(folder(0) / "EOD_LabelSkin.dat"), before);
-    EXPECT_TRUE(module.requests().empty());
+    EXPECT_TRUE(module->requests().empty());
 }
 
 TEST_F(ThemeLink, UnitThatStopsAnsweringKeepsClearedEntriesAndSaysWriteFalse) {
     const ByteVec old =
         BuildEodFile(EodKind::Font, {filler(40, 1), filler(40, 2), filler(40, 3), filler(40, 4)});
     writeBytes(folder(0) / "EOD_VerdaTypeFont.dat", old);
-    module.writeMemory(0, kAppMemoryDevice, kBase + 16 + 4 * 66, ByteVec(old.begin(), old.begin() + 16));
+    module->writeMemory(0, kAppMemoryDevice, kBase + 16 + 4 * 66, ByteVec(old.begin(), old.begin() + 16));
     const std::filesystem::path chosen = dir.path() / "font.vtf";
     writeBytes(chosen, filler(12000, 7));  // three blocks
     op.answers = {true};
     // The unit answers the clearing of its entries, then the connection drops.
-    module.setDropAfterBytes(10);
+    module->setDropAfterBytes(10);
     const std::vector<ThemeUnit> units{{unit0, kBase, folder(0)}};
     const ReplaceResult r = ReplaceThemeElement(EodKind::Font, 3, chosen, units, *link, op,
                                                 ReplaceOptions{true, ThemeDownloadTiming::fast()});
@@ -229,7 +231,7 @@ TEST_F(ThemeLink, UnitThatStopsAnsweringKeepsClearedEntriesAndSaysWriteFalse) {
 }
 
 TEST_F(ThemeLink, RefusedBlockIsRepeatedWithTheRetryText) {
-    module.setRefusal(Byte{0x05});
+    module->setRefusal(Byte{0x05});
     ByteVec data(100, 1);
     RegionWrite how{kBase, 0, 8, {}};
     EXPECT_EQ(WriteRegion(*link, unit1, data, how, op, ThemeDownloadTiming::fast()),
@@ -297,7 +299,7 @@ TEST_F(ThemeLink, LogoRefusalsWriteAndSendNothing) {
               (std::vector<std::string>{"Image Width=640 Height=480, Error Format ! \n", "Load False !!",
                                         "Image Width=321 Height=10, Error Format ! \n"}));
     EXPECT_FALSE(std::filesystem::exists(folder(0) / "LOGO.omp"));
-    EXPECT_TRUE(module.requests().empty());
+    EXPECT_TRUE(module->requests().empty());
 }
 
 TEST_F(ThemeLink, UnitWithoutApplicationMemoryGetsNothing) {
@@ -322,7 +324,7 @@ TEST_F(ThemeLink, ExistingPictureFileIsCheckedThenSent) {
     EXPECT_EQ(messages(),
               (std::vector<std::string>{"Error !,Picture size bigger than resoultion !",
                                         "Need memory 4096 k Can't Process it !!", "Load False !!"}));
-    EXPECT_TRUE(module.requests().empty());
+    EXPECT_TRUE(module->requests().empty());
 
     ASSERT_EQ(DownloadPictureFileAsLogo(fits.bytes, target, *link, op), LogoResult::Downloaded);
     EXPECT_EQ(memory(0, kBase + 0x600000, fits.bytes.size() - 4),

@@ -34,6 +34,8 @@
 #include "link/link.h"
 #include "shell/program.h"
 #include "sim/virtual_module.h"
+#include "support/layout_record_builder.h"
+#include "support/loopback_module.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 #include "ui/dialogs/D_1SearchModules.h"
@@ -94,17 +96,12 @@ void OnNextModal(std::function<void(T*)> act) {
 // The latest layout a unit keeps ("_L_A_T_E_S_T_"), one display per module.
 std::vector<tessaly::Byte> LatestLayoutFile(tessaly::Byte lastOfDisplay) {
     using namespace tessaly;
-    LayoutRecord r{};
-    setLe16(r, layout_record::kLength, layout_record::kSize);
-    setLe16(r, layout_record::kFormatMark, layout_record::kFormatMarkValue);
-    setFixedText(r, layout_record::kName, layout_record::kNameSize, "_L_A_T_E_S_T_");
-    setLe16(r, layout_record::kModuleBlockLength, layout_record::kModuleBlockSize);
-    setLe16(r, layout_record::kWindowBlockLength, layout_record::kWindowBlockSize);
-    r[layout_record::kModuleBlock + layout_image::kLastOfDisplay] = lastOfDisplay;
-    setLe16(r, layout_record::kModuleBlock + layout_image::kOutputWidth, 1920);
-    setLe16(r, layout_record::kModuleBlock + layout_image::kOutputHeight, 1080);
-    SealLayoutRecord(r);
-    return {r.begin(), r.end()};
+    tessaly::testing::LayoutRecordParts parts;
+    parts.module.assign(layout_record::kModuleBlockSize, 0);
+    parts.module[layout_image::kLastOfDisplay] = lastOfDisplay;
+    setLe16(parts.module, layout_image::kOutputWidth, 1920);
+    setLe16(parts.module, layout_image::kOutputHeight, 1080);
+    return tessaly::testing::BuildLayoutRecord(parts);
 }
 
 // Short bounds: a reply gets about half a second, a connect two.
@@ -140,11 +137,7 @@ struct SearchFixture {
     // the last unit of each module ends a display.
     bool startModules(bool withLatestLayouts) {
         try {
-            first = std::make_unique<tessaly::sim::VirtualModule>(tessaly::sim::ModuleOptions{"127.0.0.2", 0, 2});
-            first->start();
-            second = std::make_unique<tessaly::sim::VirtualModule>(
-                tessaly::sim::ModuleOptions{"127.0.0.3", first->port(), 1});
-            second->start();
+            std::tie(first, second) = tessaly::testing::startLoopbackModulePair(2, 1);
         } catch (const std::system_error&) {
             return false;
         }
@@ -241,14 +234,20 @@ void SearchUiTest::endOfLongWaitHidesTheWindowOnTheTimer() {
     ProgressFixture f;
     f.op.heartbeat(0, 60);
     QVERIFY(f.window->isVisible());
-    // Still needed: the timer leaves it.
-    QTest::qWait(D_Process_Information::kHideTimerMs + 200);
+    // Still needed: a tick of the hide timer leaves it. The spy, connected after the window's
+    // own handler, sees the tick once the window has judged it.
+    QTimer* hideTimer = nullptr;
+    for (QTimer* t : f.window->findChildren<QTimer*>())
+        if (t->interval() == D_Process_Information::kHideTimerMs) hideTimer = t;
+    QVERIFY(hideTimer != nullptr);
+    QSignalSpy ticks(hideTimer, &QTimer::timeout);
+    QVERIFY(ticks.wait(10 * D_Process_Information::kHideTimerMs));
     QVERIFY(f.window->isVisible());
 
     f.op.heartbeat(1, 0);
     QVERIFY(!f.window->needed());
     QVERIFY(f.window->isVisible());  // until the next tick
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->isVisible(), 10 * D_Process_Information::kHideTimerMs);
 }
 
 void SearchUiTest::suppressedHeartbeatChangesNothing() {

@@ -15,6 +15,7 @@
 
 #include "common/paths.h"
 #include "layout/module_record.h"
+#include "link/loopback_peer.h"
 #include "shell/load_module_data.h"
 #include "theme/module_theme.h"
 #include "support/scripted_operator.h"
@@ -40,10 +41,12 @@ class FixedClock : public tessaly::Clock {
 // A working folder whose factory folder holds the drawn factory files (or nothing).
 struct Workplace {
     tessaly::testing::TempDir dir;
+    const tessaly::testing::RefusingLoopbackPort noViewer;  // start-up's debug viewer: none listens
     tessaly::Program program;
     tessaly::testing::ScriptedOperator op;
 
     explicit Workplace(bool withFactoryFiles) {
+        program.debugViewer.port = noViewer.port();
         program.workingFolder = dir.path();
         program.modeFolder = "a_online";
         const fs::path factory = tessaly::DefaultElementFolder(dir.path());

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <system_error>
+#include <tuple>
 
 #include "link/loopback_peer.h"
 #include "shell/module_search.h"
@@ -138,14 +139,13 @@ struct ModulesFixture {
     // False when the loopback addresses cannot be bound here.
     bool start() {
         try {
-            tessaly::sim::ModuleOptions a{"127.0.0.2", 0, 2};
+            tessaly::sim::ModuleOptions a;
+            a.unitCount = 2;
             a.latestLayouts = true;
-            first = std::make_unique<tessaly::sim::VirtualModule>(a);
-            first->start();
-            tessaly::sim::ModuleOptions b{"127.0.0.3", first->port(), 1};
+            tessaly::sim::ModuleOptions b;
+            b.unitCount = 1;
             b.latestLayouts = true;
-            second = std::make_unique<tessaly::sim::VirtualModule>(b);
-            second->start();
+            std::tie(first, second) = tessaly::testing::startLoopbackModulePair(a, b);
         } catch (const std::system_error&) {
             return false;
         }
