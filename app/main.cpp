@@ -1,6 +1,6 @@
 // tessaly: the desktop program.
 //
-//   tessaly [--workdir DIR] [--discover A.B.C ...] [Qt options...]
+//   tessaly [--workdir DIR] [--discover A.B.C ...] [--debug-viewer HOST:PORT|off] [Qt options...]
 //
 // The program works in its current folder; --workdir changes into DIR before anything else.
 // Auto Discovery sweeps the /24 networks of the host's own addresses; --discover (repeatable)
@@ -37,8 +37,10 @@
 #include <system_error>
 #include <vector>
 
+#include "common/ipv4.h"
 #include "link/discovery.h"
 #include "shell/program.h"
+#include "shell/search_inputs.h"
 #include "ui/dialogs/D_1SearchModules.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/ports/QtOperator.h"
@@ -52,13 +54,16 @@ constexpr int kScreenshotDelayMs = 500;
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
-                 "Usage: tessaly [--workdir DIR] [--discover A.B.C ...] [Qt options]\n"
+                 "Usage: tessaly [--workdir DIR] [--discover A.B.C ...] [--debug-viewer HOST:PORT|off] [Qt options]\n"
                  "\n"
                  "Configures and operates multiviewer modules. The program works in its current folder,\n"
                  "which must hold eModuleSave/default.\n"
                  "\n"
                  "  --workdir DIR       change into DIR before anything else\n"
                  "  --discover A.B.C    Auto Discovery sweeps the network A.B.C.0/24 (repeatable)\n"
+                 "  --debug-viewer HOST:PORT|off\n"
+                 "                      where start-up looks for the debug viewer (127.0.0.1:4480),\n"
+                 "                      or off: no viewer is looked for\n"
                  "                      instead of the networks of this computer's own addresses\n"
                  "  --help              show this text\n"
                  "  --version           show the program version\n");
@@ -150,6 +155,7 @@ int main(int argc, char* argv[]) {
     std::vector<char*> qtArgs{argv[0]};
     std::vector<tessaly::LocalNetwork> discoverNetworks;
     bool discoverGiven = false;
+    tessaly::DebugViewerAddress debugViewer;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -167,6 +173,22 @@ int main(int argc, char* argv[]) {
             if (!network) return UsageError(std::string("--discover: not a network A.B.C: ") + argv[i]);
             discoverNetworks.push_back(*network);
             discoverGiven = true;
+            continue;
+        }
+        if (arg == "--debug-viewer") {
+            if (i + 1 >= argc) return UsageError("--debug-viewer needs HOST:PORT or off");
+            const std::string value = argv[++i];
+            if (value == "off") {
+                debugViewer.enabled = false;
+                continue;
+            }
+            const auto colon = value.rfind(':');
+            const auto host = colon == std::string::npos ? std::nullopt
+                                                         : tessaly::ParseIpv4Address(value.substr(0, colon));
+            const auto port = colon == std::string::npos ? std::nullopt : tessaly::ParsePort(value.substr(colon + 1));
+            if (!host || !port) return UsageError("--debug-viewer: not HOST:PORT or off: " + value);
+            debugViewer.address = host->text();
+            debugViewer.port = *port;
             continue;
         }
         std::string workdir;
@@ -197,6 +219,7 @@ int main(int argc, char* argv[]) {
     if (!rest.isEmpty()) return UsageError("unknown argument: " + rest.first().toStdString());
 
     tessaly::Program program;
+    program.debugViewer = debugViewer;
     tessaly::SystemClock clock;
     tessaly::QtOperator op;
     tessaly::CMainFrame frame(program, op, clock);

@@ -32,6 +32,8 @@ struct MonitorMetrics {
 struct DebugViewerAddress {
     std::string address{kDebugViewerAddress};
     std::uint16_t port = kDebugViewerPort;
+    // False: start-up does not look for a viewer at all (tessaly --debug-viewer off).
+    bool enabled = true;
 };
 
 struct Program {

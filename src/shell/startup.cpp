@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 void InitialiseProgramState(Program& program, const Clock& clock) {
     // The trace goes to a debug viewer when one listens; without one every log call is a no-op.
-    program.link.debugLog().start(program.debugViewer.address, program.debugViewer.port);
+    if (program.debugViewer.enabled)
+        program.link.debugLog().start(program.debugViewer.address, program.debugViewer.port);
     program.startTime = clock.now();
     program.frameClosing = false;
     program.displays.clear();
