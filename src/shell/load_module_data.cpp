@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/paths.h"
+#include "common/text_format.h"
 #include "link/flash_save.h"
 #include "link/inventory.h"
 #include "settings/system_file_transfer.h"
@@ -204,11 +205,9 @@ int downloadImages(Program& program, Operator& op, const ModuleRecord& module, s
         how.address = base + EodAreaStart(image.kind);
         how.retries = request > 0 ? 0 : options.timing.blockRetries;
         how.beforeBlock = [&](std::size_t sent, std::size_t total) {
-            char text[160];
-            std::snprintf(text, sizeof text, kDownloadOsdFormat, module.loadIndex + 1, program.modules.count(),
-                          ConnectionNumber(key), key.unit(), k, count, static_cast<int>(sent),
-                          static_cast<int>(total));
-            op.progressText(text);
+            op.progressText(FormatText(kDownloadOsdFormat, module.loadIndex + 1, program.modules.count(),
+                                       ConnectionNumber(key), key.unit(), k, count, static_cast<int>(sent),
+                                       static_cast<int>(total)));
         };
         if (WriteRegion(program.link, key, data, how, op, options.timing) == RegionWriteResult::Complete) ++complete;
     }
@@ -409,10 +408,8 @@ LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord
                                       kWriteAppHeaderRetryText, options.headerWriteTries);
             if (!report.headerWritten) report.headerWriteGaveUp = true;
         } else {
-            char text[96];
-            std::snprintf(text, sizeof text, kDownloadIncompleteFormat, ConnectionNumber(key), key.unit(),
-                          report.imagesDownloaded, kEodKindCount);
-            say(op, text);
+            say(op, FormatText(kDownloadIncompleteFormat, ConnectionNumber(key), key.unit(), report.imagesDownloaded,
+                               kEodKindCount));
         }
     }
 
@@ -439,9 +436,7 @@ void ApplyThemeElementsToModules(Program& program, Operator& op, const LoadModul
     std::vector<FlashSaveModule> flash;
     for (int i = 0; i < program.modules.count(); ++i) {
         ModuleRecord& module = program.modules.at(i);
-        char text[64];
-        std::snprintf(text, sizeof text, kInitModuleSystemFormat, i + 1);
-        op.progressText(text);
+        op.progressText(FormatText(kInitModuleSystemFormat, i + 1));
         // The bracket only asks the unit to hold its output while it is loaded; a unit that misses
         // it still takes what follows, and the load reports its own failures.
         (void)program.link.Send_ModuleSystemInit(module.key, 1);
