@@ -1,9 +1,11 @@
 #include "theme/eod_file.h"
 
 #include <cstdio>
-#include <fstream>
+#include <algorithm>
+#include <limits>
 #include <string>
 
+#include "common/file_io.h"
 #include "common/paths.h"
 #include "common/text_format.h"
 
@@ -197,16 +199,11 @@ std::vector<std::string> DefaultElementFiles(EodKind kind) {
 }
 
 std::optional<std::vector<Byte>> ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > maxBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<Byte> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    const auto bound = static_cast<std::size_t>(
+        std::min<std::uintmax_t>(maxBytes, std::numeric_limits<std::size_t>::max() - 1));
+    LocalFileRead read = ReadFileBytes(path, bound);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 std::vector<Byte> AssembleEodFile(EodKind kind, const std::filesystem::path& defaultFolder, Operator& op) {
