@@ -346,7 +346,7 @@ void ModuleSearch::connectEntry(int index, std::stop_token stop) {
     std::vector<TreeLine> lines;
     bool broadcast = false;
     if (up) {
-        const InventoryPlace place{mirror, &program_.moduleInformation, env_.inventoryTiming};
+        const InventoryPlace place{mirror, &program_.moduleInformation};
         const InventoryReport report = ReadModuleInventory(program_.link, index, record, place);
         lines = InventoryTreeLines(report);
         broadcast = report.outcome == InventoryOutcome::Read && report.broadcast;

@@ -138,7 +138,6 @@ struct ModuleSearchEnvironment {
     // PC's interface networks (LocalNetworksFromInterfaces); tests and demos give loopback.
     // `timing` is taken from the program's link.
     DiscoveryOptions discovery;
-    InventoryTiming inventoryTiming{};
 };
 
 // The connect of the product: a TCP handshake with the module port that `cancel` breaks off

@@ -8,7 +8,8 @@
 namespace tessaly {
 
 RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, const RegionWrite& how,
-                              Operator& op, const ThemeDownloadTiming& timing) {
+                              Operator& op) {
+    const LinkTiming& timing = link.timing();
     const std::size_t total = data.size();
     const int needed = static_cast<int>(total / frame::kBlockSize) + 1;
     if (how.maxBlocks > 0 && needed > how.maxBlocks) return RegionWriteResult::TooManyBlocks;

@@ -173,24 +173,24 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
         std::vector<Byte> zeros(table, 0);
         RegionWrite clear{entriesAddress, 1, 0, {}};
         bool ok =
-            WriteRegion(link, unit.key, zeros, clear, op, options.timing) == RegionWriteResult::Complete;
+            WriteRegion(link, unit.key, zeros, clear, op) == RegionWriteResult::Complete;
 
         if (ok) {
             std::vector<Byte> items(eod.begin() + static_cast<long>(table), eod.end());
-            RegionWrite send{unit.appMemoryBase + areaStart, kReplaceMaxBlocks, options.timing.blockRetries,
+            RegionWrite send{unit.appMemoryBase + areaStart, kReplaceMaxBlocks, link.timing().blockRetries,
                              [&](std::size_t sent, std::size_t total) {
                                  op.progressText(FormatText("Module: (%d/%d ) Write %s to module (%dk / %dk)", i,
                                                             n, moduleFile.c_str(), static_cast<int>(sent / 1024),
                                                             static_cast<int>(total / 1024)));
                              }};
-            ok = WriteRegion(link, unit.key, items, send, op, options.timing) == RegionWriteResult::Complete;
+            ok = WriteRegion(link, unit.key, items, send, op) == RegionWriteResult::Complete;
         }
         // The index entries are written only over complete items, so the unit never points at
         // half-sent pictures; after a failure they stay cleared.
         if (ok) {
             std::vector<Byte> entries(eod.begin(), eod.begin() + static_cast<long>(table));
             RegionWrite index{entriesAddress, 1, 0, {}};
-            ok = WriteRegion(link, unit.key, entries, index, op, options.timing) ==
+            ok = WriteRegion(link, unit.key, entries, index, op) ==
                  RegionWriteResult::Complete;
         }
         if (!ok) {
