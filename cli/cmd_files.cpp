@@ -40,7 +40,6 @@ int usage(const std::string& why) {
     return kExitUsage;
 }
 
-
 int describeReply(const LinkResult& reply) {
     if (reply.status() != 0) {
         std::cerr << "refused, status " << reply.status() << '\n';

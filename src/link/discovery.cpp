@@ -60,8 +60,9 @@ BrowseReplyParse ParseBrowseReply(ConstBytes datagram) {
 }
 
 std::string DiscoveryLine(int position, const BrowseReply& reply) {
-    return FormatText("%d,IP: %d.%d.%d.%d (ver.%x) (TotalQSB:%d)", position, reply.address[0], reply.address[1],
-                      reply.address[2], reply.address[3], reply.version, static_cast<int>(reply.boardCount));
+    return FormatText("%d,IP: %d.%d.%d.%d (ver.%x) (TotalQSB:%d)", position, reply.address[0],
+                      reply.address[1], reply.address[2], reply.address[3], reply.version,
+                      static_cast<int>(reply.boardCount));
 }
 
 std::optional<LocalNetwork> ParseLocalNetwork(std::string_view text) {
@@ -147,8 +148,8 @@ std::string DiscoveryReplyAddress(const DiscoveryOptions& options) {
 
 std::string SweepStatusText(const LocalNetwork& network, int tick) {
     static constexpr std::array<const char*, 5> kDots{".", "..", "...", "....", "....."};
-    return FormatText("Wait Receive Module Information (%d.%d.%d.x) %s ", network.octets[0], network.octets[1],
-                      network.octets[2], kDots[static_cast<std::size_t>(tick % 5)]);
+    return FormatText("Wait Receive Module Information (%d.%d.%d.x) %s ", network.octets[0],
+                      network.octets[1], network.octets[2], kDots[static_cast<std::size_t>(tick % 5)]);
 }
 
 // --- listing rules ---------------------------------------------------------------------------

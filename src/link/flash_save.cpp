@@ -37,8 +37,8 @@ bool followProgress(Link& link, Operator& op, const FlashSaveModule& module) {
             total = le32(block, flash_progress::kTotal);
             remaining = le32(block, flash_progress::kRemaining);
         }
-        op.progressText(FormatText("Module %d: Save OSD to Flash Process Write APPBuffer ...%d%% ", module.number,
-                               percentDone(total, remaining)));
+        op.progressText(FormatText("Module %d: Save OSD to Flash Process Write APPBuffer ...%d%% ",
+                                   module.number, percentDone(total, remaining)));
         std::this_thread::sleep_for(t.flashPollPause);
         // A poll that brought no block is no progress either.
         if (!read || (previous && *previous == remaining)) {
@@ -59,8 +59,10 @@ std::string FlashSaveDoneText(const FlashSaveReport& report) {
     // One line per module, in module table order.
     std::vector<std::pair<int, std::string>> lines;
     for (const FlashSaveRefusal& r : report.refusedModules) {
-        lines.emplace_back(r.number, r.result == 0 ? FormatText("Module %d: Save to Flash no answer", r.number)
-                                                   : FormatText("Module %d: Save to Flash refused (status 0x%02X)", r.number, r.result & 0xFF));
+        lines.emplace_back(r.number, r.result == 0
+                                         ? FormatText("Module %d: Save to Flash no answer", r.number)
+                                         : FormatText("Module %d: Save to Flash refused (status 0x%02X)",
+                                                      r.number, r.result & 0xFF));
     }
     for (const int number : report.timedOutModules)
         lines.emplace_back(number, FormatText("Module %d: Save to Flash Time Out !", number));

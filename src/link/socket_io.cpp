@@ -22,7 +22,7 @@ namespace {
 // A pipe whose read end becomes readable when the stop token is requested, so that a poll can
 // wait for a socket and a stop request at once.
 class StopPipe {
-public:
+  public:
     explicit StopPipe(const std::stop_token& token) {
         if (::pipe2(fds_.data(), O_CLOEXEC | O_NONBLOCK) != 0) fds_ = {-1, -1};
         // Runs at once, on this thread, when the stop was requested before.
@@ -42,7 +42,7 @@ public:
     StopPipe& operator=(const StopPipe&) = delete;
     int readEnd() const { return fds_[0]; }
 
-private:
+  private:
     std::array<int, 2> fds_{-1, -1};
     std::optional<std::stop_callback<std::function<void()>>> callback_;
 };

@@ -178,7 +178,8 @@ PcConfigReport SavePcConfig(Link& link, Operator& op, const GuiSettings& setting
         r.stored = Write_File_Image(link, kSelectController, f.target, f.image);
         report.connections.push_back(r);
         if (r.leftOut > 0) {
-            op.message(FormatText(kPcConfigOverflowFormat, r.slot + 1, f.displays, f.firstDisplay + f.recordsStored + 1),
+            op.message(FormatText(kPcConfigOverflowFormat, r.slot + 1, f.displays,
+                                  f.firstDisplay + f.recordsStored + 1),
                        "QX Tessaly", MessageIcon::Warning);
         }
     }

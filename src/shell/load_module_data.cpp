@@ -407,8 +407,8 @@ LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord
                                       kWriteAppHeaderRetryText, options.headerWriteTries);
             if (!report.headerWritten) report.headerWriteGaveUp = true;
         } else {
-            say(op, FormatText(kDownloadIncompleteFormat, ConnectionNumber(key), key.unit(), report.imagesDownloaded,
-                               kEodKindCount));
+            say(op, FormatText(kDownloadIncompleteFormat, ConnectionNumber(key), key.unit(),
+                               report.imagesDownloaded, kEodKindCount));
         }
     }
 

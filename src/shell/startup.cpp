@@ -4,9 +4,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/text_format.h"
 #include "layout/layout_model.h"
 #include "settings/resolutions.h"
-#include "common/text_format.h"
 
 namespace tessaly {
 
@@ -171,7 +171,8 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
         const int dropped = BuildDisplayItems(display);
         if (dropped > 0) {
             // Once per display: the objects past the display's capacity are not on the canvas.
-            const std::string text = FormatText(kItemsDroppedFormat, d + 1, dropped, DisplayLayout::kMaxItems);
+            const std::string text =
+                FormatText(kItemsDroppedFormat, d + 1, dropped, DisplayLayout::kMaxItems);
             program.link.logf("%s", text.c_str());
             op.message(text, kProgramCaption, MessageIcon::Warning);
             result.displaysWithDroppedItems.push_back(d);
@@ -197,7 +198,7 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
         const DisplayLayout& first = program.displays.at(0);
         const ModuleRecord* last = first.modules().empty() ? nullptr : first.modules().back();
         result.title = FormatText(kStartupTitleFormat, last != nullptr ? last->key.unit() + 1 : 0,
-                              first.resolutionRect.width(), first.resolutionRect.height());
+                                  first.resolutionRect.width(), first.resolutionRect.height());
     } else {
         result.title = std::string(kProgramCaption);
     }

@@ -1,7 +1,7 @@
 #include "theme/eod_file.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -52,7 +52,8 @@ class Builder {
         const std::size_t next = size_ + padded(data.size());
         const std::uint32_t limit = EodInfo(kind_).sizeLimit;
         if (next > limit) {
-            say(op, FormatText("Error file too big ! Size %d > %d", static_cast<int>(next), static_cast<int>(limit)));
+            say(op, FormatText("Error file too big ! Size %d > %d", static_cast<int>(next),
+                               static_cast<int>(limit)));
             return false;
         }
         items_[index] = std::vector<Byte>(data.begin(), data.end());

@@ -102,7 +102,8 @@ LogoResult DownloadPictureFileAsLogo(ConstBytes ompFile, const LogoTarget& targe
         const PictureFileView probe = ParsePictureFile(ompFile);
         // A bare record's first four bytes are no length; only a true length is judged here.
         if (probe.lengthPrefixed || probe.status != ReadStatus::Ok) {
-            say(op, FormatText("Need memory %d k Can't Process it !!", static_cast<int>(le32(ompFile, 0) / 1024)));
+            say(op, FormatText("Need memory %d k Can't Process it !!",
+                               static_cast<int>(le32(ompFile, 0) / 1024)));
             return LogoResult::Refused;
         }
     }

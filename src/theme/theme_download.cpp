@@ -18,7 +18,8 @@ RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, 
         int result = 0;
         for (int attempt = 0;; ++attempt) {
             if (attempt > 0) {
-                op.progressText(FormatText("NET:%d QSB:%d  Retry Send Data %d", ConnectionNumber(key), key.unit(), attempt));
+                op.progressText(FormatText("NET:%d QSB:%d  Retry Send Data %d", ConnectionNumber(key),
+                                           key.unit(), attempt));
                 for (int i = 0; i < timing.retryPauses; ++i) {
                     op.heartbeat(0, i);
                     if (timing.retryPause.count() > 0) std::this_thread::sleep_for(timing.retryPause);

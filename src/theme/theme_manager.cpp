@@ -37,8 +37,8 @@ std::vector<ThemeManagerLine> ThemeManagerLines(const ModuleThemeData& theme) {
     skinLines(EodKind::LabelSkin, theme.labelSkins, "Label");
     for (int font = 1; font <= static_cast<int>(theme.fonts.size()); ++font) {
         const ThemeFont& f = theme.fonts[static_cast<std::size_t>(font - 1)];
-        lines.push_back(
-            {EodKind::Font, font, FormatText("%d: FONT (%d Chars)- %s", font, f.characters, presence(f.present))});
+        lines.push_back({EodKind::Font, font,
+                         FormatText("%d: FONT (%d Chars)- %s", font, f.characters, presence(f.present))});
     }
     for (int clock = 1; clock <= static_cast<int>(theme.analogClocks.size()); ++clock)
         lines.push_back({EodKind::AnalogClock, clock, FormatText("%d: Analog Clock Skin", clock)});
@@ -59,7 +59,8 @@ std::vector<ThemeManagerLine> ThemeManagerLinesOfUnits(std::span<const ThemeMana
     for (std::size_t i = 0; i < units.size(); ++i) {
         const ThemeManagerUnit& unit = units[i];
         ThemeManagerLine head;
-        head.text = FormatText(kThemeManagerUnitFormat, static_cast<int>(i) + 1, unit.key.slot() + 1, unit.key.unit());
+        head.text = FormatText(kThemeManagerUnitFormat, static_cast<int>(i) + 1, unit.key.slot() + 1,
+                               unit.key.unit());
         head.unit = static_cast<int>(i);
         head.heading = true;
         lines.push_back(head);

@@ -172,17 +172,17 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
         // While the items change, the unit's index names none of them.
         std::vector<Byte> zeros(table, 0);
         RegionWrite clear{entriesAddress, 1, 0, {}};
-        bool ok =
-            WriteRegion(link, unit.key, zeros, clear, op) == RegionWriteResult::Complete;
+        bool ok = WriteRegion(link, unit.key, zeros, clear, op) == RegionWriteResult::Complete;
 
         if (ok) {
             std::vector<Byte> items(eod.begin() + static_cast<long>(table), eod.end());
-            RegionWrite send{unit.appMemoryBase + areaStart, kReplaceMaxBlocks, link.timing().blockRetries,
-                             [&](std::size_t sent, std::size_t total) {
-                                 op.progressText(FormatText("Module: (%d/%d ) Write %s to module (%dk / %dk)", i,
-                                                            n, moduleFile.c_str(), static_cast<int>(sent / 1024),
-                                                            static_cast<int>(total / 1024)));
-                             }};
+            RegionWrite send{
+                unit.appMemoryBase + areaStart, kReplaceMaxBlocks, link.timing().blockRetries,
+                [&](std::size_t sent, std::size_t total) {
+                    op.progressText(FormatText("Module: (%d/%d ) Write %s to module (%dk / %dk)", i, n,
+                                               moduleFile.c_str(), static_cast<int>(sent / 1024),
+                                               static_cast<int>(total / 1024)));
+                }};
             ok = WriteRegion(link, unit.key, items, send, op) == RegionWriteResult::Complete;
         }
         // The index entries are written only over complete items, so the unit never points at
@@ -190,8 +190,7 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
         if (ok) {
             std::vector<Byte> entries(eod.begin(), eod.begin() + static_cast<long>(table));
             RegionWrite index{entriesAddress, 1, 0, {}};
-            ok = WriteRegion(link, unit.key, entries, index, op) ==
-                 RegionWriteResult::Complete;
+            ok = WriteRegion(link, unit.key, entries, index, op) == RegionWriteResult::Complete;
         }
         if (!ok) {
             say(op, "Write false !!");

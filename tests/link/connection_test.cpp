@@ -180,14 +180,15 @@ TEST(ConnectionTable, DeadAddressGivesZeroAndLeavesNoThread) {
 // A listener on 127.0.0.1 whose accept queue is full: the system drops further connection
 // requests to it, so a connect neither succeeds nor fails until its bound.
 class FullAcceptQueue {
-public:
+  public:
     FullAcceptQueue() {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
         socklen_t len = sizeof sa;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 0) != 0 ||
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+            ::listen(listener_, 0) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
             return;
         port_ = ntohs(sa.sin_port);
@@ -227,7 +228,7 @@ public:
         return n;
     }
 
-private:
+  private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::vector<int> fillers_;
@@ -242,8 +243,8 @@ TEST(ConnectionTable, StopRequestEndsAConnectThatNeverCompletes) {
     ConnectionTable table{timing, blackhole.port()};
     const int waitingBefore = blackhole.waitingHandshakes();
     std::stop_source stop;
-    auto connecting =
-        std::async(std::launch::async, [&] { return table.Connect_Module(2, "127.0.0.1", stop.get_token()); });
+    auto connecting = std::async(std::launch::async,
+                                 [&] { return table.Connect_Module(2, "127.0.0.1", stop.get_token()); });
     // Should an assertion end the test early, the stop still comes before the future is joined.
     struct StopOnExit {
         std::stop_source& source;

@@ -182,7 +182,8 @@ TEST(ModuleAddressFiles, AFileFarLargerThanAnyListIsReadAsMissing) {
     const std::vector<Byte> entries = FormatModuleSystemList(list);
     {
         std::ofstream out(set, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(entries.data()), static_cast<std::streamsize>(entries.size()));
+        out.write(reinterpret_cast<const char*>(entries.data()),
+                  static_cast<std::streamsize>(entries.size()));
         out << padding;
     }
     testing::ScriptedOperator op;
