@@ -280,7 +280,7 @@ void BM_ThemeDownloadOneUnit(benchmark::State& state) {
             const Bytes data = Bytes(image.bytes).subspan(EodTableLength(image.kind));
             RegionWrite how;
             how.address = base + EodAreaStart(image.kind);
-            how.retries = ThemeDownloadTiming{}.blockRetries;
+            how.retries = program.link.timing().blockRetries;
             how.beforeBlock = [&](std::size_t, std::size_t) { ++blocks; };
             complete = WriteRegion(program.link, key, data, how, site->op) == RegionWriteResult::Complete && complete;
             bytes += data.size();

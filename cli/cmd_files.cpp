@@ -26,6 +26,7 @@
 #include "cli/json_writer.h"
 #include "cli/working_folder.h"
 #include "common/byte_reader.h"
+#include "common/file_io.h"
 #include "common/paths.h"
 #include "common/record_sizes.h"
 #include "link/file_transfer.h"
@@ -37,12 +38,6 @@ namespace {
 int usage(const std::string& why) {
     std::cerr << why << "\n(see tessaly-cli files --help)\n";
     return kExitUsage;
-}
-
-std::optional<std::vector<Byte>> readLocal(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<Byte>(std::istreambuf_iterator<char>(in), {});
 }
 
 int describeReply(const LinkResult& reply) {
@@ -85,17 +80,21 @@ int runFiles(CliContext& ctx, const std::vector<std::string>& args) {
 
     std::vector<Byte> image;
     if (action == "put") {
-        auto bytes = readLocal(a.positionals()[1]);
-        if (!bytes) {
-            std::cerr << "cannot read " << a.positionals()[1] << '\n';
+        // Nothing larger than one store request carries is read at all.
+        const std::string& path = a.positionals()[1];
+        LocalFileRead local = ReadFileBytes(path, kLargestModuleFile);
+        if (local.status == LocalFileStatus::TooLarge) {
+            std::error_code ec;
+            const std::uintmax_t size = std::filesystem::file_size(path, ec);
+            std::cerr << path << ": " << (ec ? std::string("more") : std::to_string(size))
+                      << " bytes, more than one store request carries (" << kLargestModuleFile << ")\n";
             return kExitFailed;
         }
-        if (bytes->size() > kLargestModuleFile) {
-            std::cerr << a.positionals()[1] << ": " << bytes->size() << " bytes, more than one store request carries ("
-                      << kLargestModuleFile << ")\n";
+        if (!local.ok()) {
+            std::cerr << "cannot read " << path << '\n';
             return kExitFailed;
         }
-        image = std::move(*bytes);
+        image = std::move(local.bytes);
     }
 
     Link link(LinkOptions{LinkTiming{}, static_cast<std::uint16_t>(port)});

@@ -146,8 +146,7 @@ int runInventory(CliContext& ctx, const std::vector<std::string>& args) {
     Link link(LinkOptions{LinkTiming{}, static_cast<std::uint16_t>(port)});
     link.setOperator(&ctx.op);
     ModuleInformationArea information;
-    const InventoryPlace place{MirrorLocation{mirrorRoot, std::string(kOnlineFolder)}, &information,
-                               InventoryTiming{}};
+    const InventoryPlace place{MirrorLocation{mirrorRoot, std::string(kOnlineFolder)}, &information};
 
     std::vector<ModuleResult> modules(addresses.size());
     bool allRead = true;

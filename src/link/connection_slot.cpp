@@ -30,7 +30,7 @@ void ConnectionSlot::notifyAll() {
 }
 
 bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound,
-                             std::optional<KeepAlive> keepAlive) {
+                             std::optional<KeepAlive> keepAlive, std::stop_token stop) {
     std::lock_guard lock(lifecycle_);
     closeLocked();
     // No worker runs now, and the reader is this thread: the ring and both positions belong to
@@ -42,7 +42,7 @@ bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::
     lateReplyBytes_.store(0, std::memory_order_release);
     discarded_.store(false, std::memory_order_release);
 
-    const int fd = connectTcp(address, port, bound);
+    const int fd = connectTcp(address, port, bound, std::move(stop));
     if (fd < 0) return false;
     if (keepAlive) watchIdleConnection(fd, keepAlive->idle, keepAlive->interval, keepAlive->probes);
     socket_.store(fd, std::memory_order_release);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 
@@ -48,10 +49,11 @@ public:
     };
 
     // Closes whatever the slot holds, clears the ring and both positions, and connects to
-    // address:port within `bound`. On success the slot is up and its receive worker runs.
-    // Returns true when up. Called only by the thread that reads the slot.
+    // address:port within `bound` (one handshake, which a request on `stop` breaks off). On
+    // success the slot is up and its receive worker runs. Returns true when up. Called only by
+    // the thread that reads the slot.
     bool connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound,
-                 std::optional<KeepAlive> keepAlive = std::nullopt);
+                 std::optional<KeepAlive> keepAlive = std::nullopt, std::stop_token stop = {});
 
     // Marks the slot down, shuts the socket down so the worker's receive fails, joins the worker
     // and closes the socket. Input still waiting is no longer offered to readers. Safe on a slot

@@ -1,5 +1,7 @@
 #include "link/connection_table.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace tessaly {
@@ -11,11 +13,24 @@ ConnectionTable::ConnectionTable(const LinkTiming& timing, std::uint16_t port) :
 ConnectionTable::~ConnectionTable() { closeAll(); }
 
 int ConnectionTable::Connect_Module(int slotIndex, std::string_view address) {
+    return Connect_Module(slotIndex, address, std::stop_token{});
+}
+
+int ConnectionTable::Connect_Module(int slotIndex, std::string_view address, std::stop_token stop) {
     if (!validSlot(slotIndex)) return 0;
     const ConnectionSlot::KeepAlive keepAlive{timing_.keepAliveIdle, timing_.keepAliveInterval,
                                               timing_.keepAliveProbes};
-    if (!slot(slotIndex).connect(address, port_, timing_.connectBound, keepAlive)) return 0;
-    if (timing_.connectSettle.count() > 0) std::this_thread::sleep_for(timing_.connectSettle);
+    if (!slot(slotIndex).connect(address, port_, timing_.connectBound, keepAlive, stop)) return 0;
+    if (timing_.connectSettle.count() > 0) {
+        if (!stop.stop_possible()) {
+            std::this_thread::sleep_for(timing_.connectSettle);
+        } else {
+            std::mutex m;
+            std::condition_variable_any settle;
+            std::unique_lock lock(m);
+            settle.wait_for(lock, stop, timing_.connectSettle, [] { return false; });
+        }
+    }
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 
 #include "common/bytes.h"
@@ -36,6 +37,10 @@ public:
     // address gives up within the connect bound. When up, the receive worker runs and the
     // module is given the settle pause to send its first bytes. Returns 1 when up, else 0.
     int Connect_Module(int slot, std::string_view address);
+    // The same connect, which a request on `stop` breaks off: one non-blocking handshake that
+    // gives 0 at once when the stop comes first; a stop during the settle pause ends the pause
+    // (the slot is up: 1).
+    int Connect_Module(int slot, std::string_view address, std::stop_token stop);
 
     // Copies waiting bytes into dst until it is full or the ring stays empty for the quiet pause.
     // Returns the bytes copied, or -1 when the slot is down (or out of range) and nothing waits.

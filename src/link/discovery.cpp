@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <string>
+
+#include "common/text_format.h"
 
 namespace tessaly {
 
@@ -57,11 +60,9 @@ BrowseReplyParse ParseBrowseReply(ConstBytes datagram) {
 }
 
 std::string DiscoveryLine(int position, const BrowseReply& reply) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%d,IP: %d.%d.%d.%d (ver.%x) (TotalQSB:%d)", position, reply.address[0],
-                  reply.address[1], reply.address[2], reply.address[3], reply.version,
-                  static_cast<int>(reply.boardCount));
-    return text;
+    return FormatText("%d,IP: %d.%d.%d.%d (ver.%x) (TotalQSB:%d)", position, reply.address[0],
+                      reply.address[1], reply.address[2], reply.address[3], reply.version,
+                      static_cast<int>(reply.boardCount));
 }
 
 std::optional<LocalNetwork> ParseLocalNetwork(std::string_view text) {
@@ -147,10 +148,8 @@ std::string DiscoveryReplyAddress(const DiscoveryOptions& options) {
 
 std::string SweepStatusText(const LocalNetwork& network, int tick) {
     static constexpr std::array<const char*, 5> kDots{".", "..", "...", "....", "....."};
-    char text[96];
-    std::snprintf(text, sizeof text, "Wait Receive Module Information (%d.%d.%d.x) %s ", network.octets[0],
-                  network.octets[1], network.octets[2], kDots[static_cast<std::size_t>(tick % 5)]);
-    return text;
+    return FormatText("Wait Receive Module Information (%d.%d.%d.x) %s ", network.octets[0],
+                      network.octets[1], network.octets[2], kDots[static_cast<std::size_t>(tick % 5)]);
 }
 
 // --- listing rules ---------------------------------------------------------------------------

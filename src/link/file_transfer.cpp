@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/byte_reader.h"
+#include "common/text_format.h"
 #include "link/layout_record.h"
 
 namespace tessaly {
@@ -46,13 +47,6 @@ std::size_t takeUntilIdle(ConnectionSlot& slot, Bytes dst, LinkTiming::Duration 
         if (!slot.waitFor(1, idlePoll) && ++idle >= idlePolls) break;
     }
     return got;
-}
-
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-    char text[512];
-    std::snprintf(text, sizeof text, fmt, args...);
-    return text;
 }
 
 }  // namespace
@@ -146,8 +140,8 @@ int FileTransfer::Read_Verified_File(std::string_view moduleFileName, std::strin
     // A file that did not arrive whole fails like a length mismatch, whatever its length word says.
     if (!status.complete || (h != 0 && n != h)) {
         ++retryCounter;
-        op.progressText(format("%s - %s error:2 (%d/%d) read lenth false! Retry %d...", module.c_str(), file.c_str(),
-                               int{n}, int{h}, retryCounter));
+        op.progressText(FormatText("%s - %s error:2 (%d/%d) read lenth false! Retry %d...", module.c_str(),
+                                   file.c_str(), int{n}, int{h}, retryCounter));
         std::this_thread::sleep_for(link_.timing().verifyRetryPause);
         return 0;
     }
@@ -155,8 +149,8 @@ int FileTransfer::Read_Verified_File(std::string_view moduleFileName, std::strin
 
     if (!LayoutRecordChecksumMatches(source)) {
         ++retryCounter;
-        op.progressText(format("%s - %s error:1 check sum false! Retry %d...%d/%d ", module.c_str(), file.c_str(),
-                               retryCounter, int{n}, int{h}));
+        op.progressText(FormatText("%s - %s error:1 check sum false! Retry %d...%d/%d ", module.c_str(),
+                                   file.c_str(), retryCounter, int{n}, int{h}));
         std::this_thread::sleep_for(link_.timing().verifyRetryPause);
         return kVerifiedReadChecksumError;
     }

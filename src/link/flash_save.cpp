@@ -8,16 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "common/text_format.h"
+
 namespace tessaly {
 
 namespace {
-
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-    char text[256];
-    std::snprintf(text, sizeof text, fmt, args...);
-    return text;
-}
 
 // (total - remaining) * 100 / total, truncated; 0 for a total of 0 or a remaining count above
 // the total (a module's block is outside input, so neither may divide by zero or wrap).
@@ -42,8 +37,8 @@ bool followProgress(Link& link, Operator& op, const FlashSaveModule& module) {
             total = le32(block, flash_progress::kTotal);
             remaining = le32(block, flash_progress::kRemaining);
         }
-        op.progressText(format("Module %d: Save OSD to Flash Process Write APPBuffer ...%d%% ", module.number,
-                               percentDone(total, remaining)));
+        op.progressText(FormatText("Module %d: Save OSD to Flash Process Write APPBuffer ...%d%% ",
+                                   module.number, percentDone(total, remaining)));
         std::this_thread::sleep_for(t.flashPollPause);
         // A poll that brought no block is no progress either.
         if (!read || (previous && *previous == remaining)) {
@@ -64,11 +59,13 @@ std::string FlashSaveDoneText(const FlashSaveReport& report) {
     // One line per module, in module table order.
     std::vector<std::pair<int, std::string>> lines;
     for (const FlashSaveRefusal& r : report.refusedModules) {
-        lines.emplace_back(r.number, r.result == 0 ? format("Module %d: Save to Flash no answer", r.number)
-                                                   : format("Module %d: Save to Flash refused (status 0x%02X)", r.number, r.result & 0xFF));
+        lines.emplace_back(r.number, r.result == 0
+                                         ? FormatText("Module %d: Save to Flash no answer", r.number)
+                                         : FormatText("Module %d: Save to Flash refused (status 0x%02X)",
+                                                      r.number, r.result & 0xFF));
     }
     for (const int number : report.timedOutModules)
-        lines.emplace_back(number, format("Module %d: Save to Flash Time Out !", number));
+        lines.emplace_back(number, FormatText("Module %d: Save to Flash Time Out !", number));
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& line : lines) text += "\n" + line.second;
     return text;
@@ -89,7 +86,7 @@ FlashSaveReport FlashSaveModules(Link& link, Operator& op, std::span<const Flash
     for (std::size_t i = 0; i < modules.size(); ++i) {
         // A module that did not start its save has nothing to follow.
         if (!started[i]) continue;
-        op.progressText(format("Module %d: Save OSD to Flash...", modules[i].number));
+        op.progressText(FormatText("Module %d: Save OSD to Flash...", modules[i].number));
         if (followProgress(link, op, modules[i])) {
             ++report.timedOut;
             report.timedOutModules.push_back(modules[i].number);
@@ -115,10 +112,10 @@ FlashSaveReport StoreLatestStates(Link& link, Operator& op, const FlashSaveInput
     for (std::size_t d = 0; d < input.displays.size(); ++d) {
         const int displayNumber = static_cast<int>(d) + 1;
         const std::vector<ConnectionKey>& units = input.displays[d];
-        op.progressText(format("Display %d: Save LATEST Status...", displayNumber));
+        op.progressText(FormatText("Display %d: Save LATEST Status...", displayNumber));
         if (input.storeLatestLayout) input.storeLatestLayout(displayNumber, units);
         for (const ConnectionKey& key : units) {
-            op.progressText(format("(%d / %d) Process Save to Flash...", ++running, moduleCount));
+            op.progressText(FormatText("(%d / %d) Process Save to Flash...", ++running, moduleCount));
             if (!link.Send_StoreLatestState(key, kSelectUnit).accepted()) {
                 ++report.unitStoreFailed;
                 op.message("QSB Command False !!", "", MessageIcon::Warning);

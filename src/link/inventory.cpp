@@ -156,8 +156,9 @@ InventoryReport ReadModuleInventory(Link& link, int slot, ModuleInventory& recor
 
     // A count the controller still marks as not valid is read again, twice at most; a re-read
     // that does not arrive whole keeps the block read before.
-    for (int i = 0; i < place.timing.unitCountRereads && info->countNotValid(); ++i) {
-        std::this_thread::sleep_for(place.timing.unitCountPause);
+    const LinkTiming& timing = link.timing();
+    for (int i = 0; i < timing.unitCountRereads && info->countNotValid(); ++i) {
+        std::this_thread::sleep_for(timing.unitCountPause);
         if (auto again = readInformationBlock(link, controller)) {
             if (auto parsed = ParseInformationBlock(*again)) {
                 block = std::move(again);

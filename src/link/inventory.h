@@ -35,14 +35,6 @@ namespace tessaly {
 
 // --- The inventory of one connection --------------------------------------------------------
 
-// Pauses of the inventory; tests inject short ones.
-struct InventoryTiming {
-    // While the information block's unit count is marked not valid: at most this many re-reads,
-    // each after the pause.
-    std::chrono::milliseconds unitCountPause{500};
-    int unitCountRereads = 2;
-};
-
 enum class InventoryOutcome {
     Read,          // the module answered and was described
     NotReady,      // no whole information block, or its firmware version is 0: the slot was closed
@@ -93,7 +85,6 @@ std::string NotConnectedLine(std::string_view address);
 struct InventoryPlace {
     MirrorLocation mirror;               // the mirror of the current mode
     ModuleInformationArea* information;  // may be null
-    InventoryTiming timing{};
 };
 
 // The inventory of the connection in `slot` (connected to record.address): the steps of the

@@ -58,6 +58,10 @@ public:
 
     // --- connections -------------------------------------------------------------------
     int Connect_Module(int slot, std::string_view address) { return table_.Connect_Module(slot, address); }
+    // The connect that a request on `stop` breaks off (see ConnectionTable).
+    int Connect_Module(int slot, std::string_view address, std::stop_token stop) {
+        return table_.Connect_Module(slot, address, std::move(stop));
+    }
     int Read_Input(int slot, Bytes dst) { return table_.Read_Input(slot, dst); }
     // Discards what waits for the key's connection (bounded; the debug log tells when a module
     // kept sending past the bound).

@@ -1,7 +1,8 @@
 #include "link/liveness.h"
 
-#include <cstdio>
 #include <thread>
+
+#include "common/text_format.h"
 
 namespace tessaly {
 
@@ -13,9 +14,7 @@ void LivenessState::markOnlineFrom(const ConnectionTable& table, int entries) {
 }
 
 std::string DisconnectText(int entry, const std::string& address) {
-    char text[128];
-    std::snprintf(text, sizeof text, "IP %d: %s  Disconnect !!!", entry + 1, address.c_str());
-    return text;
+    return FormatText("IP %d: %s  Disconnect !!!", entry + 1, address.c_str());
 }
 
 LivenessResult CheckLiveness(LivenessState& state, const ModuleAddressList& list, Link& link, Operator& op,

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/byte_reader.h"
+#include "common/file_io.h"
 #include "common/paths.h"
 
 namespace tessaly {
@@ -14,14 +15,15 @@ namespace {
 
 namespace ae = addressentry;
 
-std::optional<std::vector<Byte>> readWholeFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<Byte> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+// Both list files are small (50 lines of an address; 4 + 50 x 290 bytes). A file beyond this
+// bound is not one the program wrote and is treated like a missing one: its first part could end
+// inside an address or an entry.
+constexpr std::size_t kListFileReadLimit = 1024 * 1024;
+
+std::optional<std::vector<Byte>> readListFile(const std::filesystem::path& file) {
+    LocalFileRead read = ReadFileBytes(file, kListFileReadLimit);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 // After loading, every entry is a 290-byte entry whose first unit starts its connection.
@@ -157,7 +159,7 @@ ModuleAddressList ParseAddressIni(std::string_view text) {
 }
 
 ModuleAddressList ReadAddressIniFile(const std::filesystem::path& file) {
-    auto bytes = readWholeFile(file);
+    auto bytes = readListFile(file);
     if (!bytes) return {};
     return ParseAddressIni(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
@@ -216,7 +218,7 @@ ModuleSystemListRead ParseModuleSystemList(ConstBytes file) {
 }
 
 ModuleSystemListRead ReadModuleSystemListFile(const std::filesystem::path& file, Operator& op) {
-    auto bytes = readWholeFile(file);
+    auto bytes = readListFile(file);
     if (!bytes) return {};
     ModuleSystemListRead result = ParseModuleSystemList(*bytes);
     if (result.olderLayoutRejected)

@@ -1,5 +1,6 @@
 #pragma once
-// Every wait bound and every pause of the device link, in one place.
+// Every wait bound and every pause of the program, in one place: the device link and what runs
+// over it (inventory, theme element downloads).
 //
 // Waits wake as soon as their bytes arrive; the bounds below only say how long to wait when they
 // do not. A wait is counted in polls of a fixed length so that the operator's heartbeat keeps its
@@ -105,6 +106,17 @@ struct LinkTiming {
     Duration livenessInterval{2000};
     Duration livenessClosePause{10};
 
+    // Inventory: while the information block's unit count is marked not valid, at most
+    // unitCountRereads re-reads, each after unitCountPause.
+    Duration unitCountPause{500};
+    int unitCountRereads = 2;
+    // Theme element downloads into unit memory: a block refused with a status other than 0, 1
+    // or 2 is sent again up to blockRetries times (where the download repeats at all); before
+    // each repeat retryPauses pauses of retryPause, the operator's heartbeat between them.
+    int blockRetries = 8;
+    int retryPauses = 10;
+    Duration retryPause{150};
+
     // Short bounds for tests: polls of a millisecond where a wait is expected to run out, and
     // bounds of hundreds of milliseconds where the bytes are on their way, so that a loaded
     // machine does not change what a test sees.
@@ -136,6 +148,8 @@ struct LinkTiming {
         t.discoveryStopPause = Duration{1};
         t.discoveryReceivePoll = Duration{20};
         t.livenessClosePause = Duration{1};
+        t.unitCountPause = Duration{1};
+        t.retryPause = Duration{0};
         return t;
     }
 };

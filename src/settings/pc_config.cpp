@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/text_format.h"
 #include "link/file_transfer.h"
 
 namespace tessaly {
@@ -177,10 +178,9 @@ PcConfigReport SavePcConfig(Link& link, Operator& op, const GuiSettings& setting
         r.stored = Write_File_Image(link, kSelectController, f.target, f.image);
         report.connections.push_back(r);
         if (r.leftOut > 0) {
-            char text[300];
-            std::snprintf(text, sizeof text, std::string(kPcConfigOverflowFormat).c_str(), r.slot + 1,
-                          f.displays, f.firstDisplay + f.recordsStored + 1);
-            op.message(text, "QX Tessaly", MessageIcon::Warning);
+            op.message(FormatText(kPcConfigOverflowFormat, r.slot + 1, f.displays,
+                                  f.firstDisplay + f.recordsStored + 1),
+                       "QX Tessaly", MessageIcon::Warning);
         }
     }
     report.settingsSaved = settings.save(settingsFile);

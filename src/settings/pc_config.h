@@ -140,7 +140,7 @@ struct PcConfigReport {
 
 // The operator's notice when one connection has more displays than its file can hold
 // (connection number from 1, displays on it, first display number not stored, from 1).
-inline constexpr std::string_view kPcConfigOverflowFormat =
+inline constexpr const char* kPcConfigOverflowFormat =
     "Connection %d has %d displays, but \"ux_PC_Config.set\" holds only 67 of them. "
     "The overview settings of display %d and the ones after it are kept on this PC only.";
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/paths.h"
+#include "common/text_format.h"
 #include "link/flash_save.h"
 #include "link/inventory.h"
 #include "settings/system_file_transfer.h"
@@ -183,8 +184,7 @@ std::vector<LocalImage> localImages(const std::filesystem::path& unitFolder) {
 // Every image's elements to the unit, the header's entries taken from its table.
 // Returns the number of images the unit took whole.
 int downloadImages(Program& program, Operator& op, const ModuleRecord& module, std::uint32_t base,
-                   std::int8_t request, AppMemoryHeader& header, std::vector<LocalImage>& images,
-                   const LoadModuleDataOptions& options) {
+                   std::int8_t request, AppMemoryHeader& header, std::vector<LocalImage>& images) {
     const ConnectionKey& key = module.key;
     const int count = static_cast<int>(images.size());
     op.progressSetSteps(count);
@@ -202,15 +202,13 @@ int downloadImages(Program& program, Operator& op, const ModuleRecord& module, s
         const Bytes data = Bytes(image.bytes).subspan(table);
         RegionWrite how;
         how.address = base + EodAreaStart(image.kind);
-        how.retries = request > 0 ? 0 : options.timing.blockRetries;
+        how.retries = request > 0 ? 0 : program.link.timing().blockRetries;
         how.beforeBlock = [&](std::size_t sent, std::size_t total) {
-            char text[160];
-            std::snprintf(text, sizeof text, kDownloadOsdFormat, module.loadIndex + 1, program.modules.count(),
-                          ConnectionNumber(key), key.unit(), k, count, static_cast<int>(sent),
-                          static_cast<int>(total));
-            op.progressText(text);
+            op.progressText(FormatText(kDownloadOsdFormat, module.loadIndex + 1, program.modules.count(),
+                                       ConnectionNumber(key), key.unit(), k, count, static_cast<int>(sent),
+                                       static_cast<int>(total)));
         };
-        if (WriteRegion(program.link, key, data, how, op, options.timing) == RegionWriteResult::Complete) ++complete;
+        if (WriteRegion(program.link, key, data, how, op) == RegionWriteResult::Complete) ++complete;
     }
     return complete;
 }
@@ -397,7 +395,7 @@ LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord
         std::vector<LocalImage> images = localImages(unitFolder);
         report.downloaded = true;
         report.imagesDownloaded =
-            downloadImages(program, op, module, base, themeDownloadRequest, header, images, options);
+            downloadImages(program, op, module, base, themeDownloadRequest, header, images);
         // The signature says the unit holds its theme elements: it is written only when the unit
         // took all seven images, so that a unit left half-written is offered the download again.
         if (report.imagesDownloaded == kEodKindCount) {
@@ -409,10 +407,8 @@ LoadModuleDataReport LoadModuleData(Program& program, Operator& op, ModuleRecord
                                       kWriteAppHeaderRetryText, options.headerWriteTries);
             if (!report.headerWritten) report.headerWriteGaveUp = true;
         } else {
-            char text[96];
-            std::snprintf(text, sizeof text, kDownloadIncompleteFormat, ConnectionNumber(key), key.unit(),
-                          report.imagesDownloaded, kEodKindCount);
-            say(op, text);
+            say(op, FormatText(kDownloadIncompleteFormat, ConnectionNumber(key), key.unit(),
+                               report.imagesDownloaded, kEodKindCount));
         }
     }
 
@@ -439,9 +435,7 @@ void ApplyThemeElementsToModules(Program& program, Operator& op, const LoadModul
     std::vector<FlashSaveModule> flash;
     for (int i = 0; i < program.modules.count(); ++i) {
         ModuleRecord& module = program.modules.at(i);
-        char text[64];
-        std::snprintf(text, sizeof text, kInitModuleSystemFormat, i + 1);
-        op.progressText(text);
+        op.progressText(FormatText(kInitModuleSystemFormat, i + 1));
         // The bracket only asks the unit to hold its output while it is loaded; a unit that misses
         // it still takes what follows, and the load reports its own failures.
         (void)program.link.Send_ModuleSystemInit(module.key, 1);

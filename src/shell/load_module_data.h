@@ -57,8 +57,6 @@ inline constexpr std::size_t kPcFontRecordLength = 50;
 inline constexpr std::size_t kPcFontNameOffset = 9;
 
 struct LoadModuleDataOptions {
-    // Pauses of the block retries of the download (tests use ThemeDownloadTiming::fast()).
-    ThemeDownloadTiming timing{};
     // The header writes after a download and of the audio meter table are repeated while the unit
     // does not report the write complete; after this many tries in all the load gives up on that
     // write and shows the step's retry text once more as a message box.

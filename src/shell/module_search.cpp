@@ -1,12 +1,5 @@
 #include "shell/module_search.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -38,79 +31,13 @@ std::optional<std::string> DottedIpv4(std::string_view text) {
     return address->text();
 }
 
-// A pipe whose read end becomes readable when the stop token is requested.
-class StopPipe {
-public:
-    explicit StopPipe(const std::stop_token& token) {
-        if (::pipe2(fds_.data(), O_CLOEXEC | O_NONBLOCK) != 0) fds_ = {-1, -1};
-        callback_.emplace(token, [this] {
-            if (fds_[1] >= 0) {
-                const char b = 1;
-                [[maybe_unused]] const auto n = ::write(fds_[1], &b, 1);
-            }
-        });
-    }
-    ~StopPipe() {
-        callback_.reset();  // waits for a callback that is running
-        for (const int fd : fds_)
-            if (fd >= 0) ::close(fd);
-    }
-    StopPipe(const StopPipe&) = delete;
-    StopPipe& operator=(const StopPipe&) = delete;
-    int readEnd() const { return fds_[0]; }
-
-private:
-    std::array<int, 2> fds_{-1, -1};
-    std::optional<std::stop_callback<std::function<void()>>> callback_;
-};
-
-// A TCP handshake with address:port that ends when it completes, fails, `bound` passes or the
-// stop is requested. The socket is closed again at once: it only shows that the module answers.
-bool ProbeModulePort(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound,
-                     const std::stop_token& cancel) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    const std::string text(address);
-    if (inet_pton(AF_INET, text.c_str(), &sa.sin_addr) != 1) return false;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return false;
-    StopPipe stop(cancel);
-    bool answered = false;
-    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-    if (rc == 0) {
-        answered = true;
-    } else if (errno == EINPROGRESS) {
-        std::array<pollfd, 2> p{{{fd, POLLOUT, 0}, {stop.readEnd(), POLLIN, 0}}};
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        for (;;) {
-            if (cancel.stop_requested()) break;
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() < 0) break;
-            rc = ::poll(p.data(), stop.readEnd() >= 0 ? 2 : 1, static_cast<int>(left.count()));
-            if (rc < 0 && errno == EINTR) continue;
-            if (rc > 0 && (p[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-                int err = 0;
-                socklen_t len = sizeof err;
-                answered = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
-            }
-            break;
-        }
-    }
-    ::close(fd);
-    return answered && !cancel.stop_requested();
-}
-
 }  // namespace
 
 // --- Free functions -----------------------------------------------------------------------------
 
 int CancellableConnect(Link& link, int slot, std::string_view address, std::stop_token cancel) {
     if (cancel.stop_requested()) return 0;
-    if (!ProbeModulePort(address, link.connections().port(), link.timing().connectBound, cancel)) return 0;
-    if (cancel.stop_requested()) return 0;
-    return link.Connect_Module(slot, address);
+    return link.Connect_Module(slot, address, std::move(cancel));
 }
 
 // --- ModuleSearch -------------------------------------------------------------------------------
@@ -346,7 +273,7 @@ void ModuleSearch::connectEntry(int index, std::stop_token stop) {
     std::vector<TreeLine> lines;
     bool broadcast = false;
     if (up) {
-        const InventoryPlace place{mirror, &program_.moduleInformation, env_.inventoryTiming};
+        const InventoryPlace place{mirror, &program_.moduleInformation};
         const InventoryReport report = ReadModuleInventory(program_.link, index, record, place);
         lines = InventoryTreeLines(report);
         broadcast = report.outcome == InventoryOutcome::Read && report.broadcast;

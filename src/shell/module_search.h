@@ -138,13 +138,12 @@ struct ModuleSearchEnvironment {
     // PC's interface networks (LocalNetworksFromInterfaces); tests and demos give loopback.
     // `timing` is taken from the program's link.
     DiscoveryOptions discovery;
-    InventoryTiming inventoryTiming{};
 };
 
-// The connect of the product: a TCP handshake with the module port that `cancel` breaks off
-// at once (a module address that swallows connection requests otherwise holds the sequence for
-// the whole connect bound, and the link's own connect cannot be interrupted), then, once the
-// address has answered, Link::Connect_Module. 1 when the slot is up.
+// The connect of the product: Link::Connect_Module with `cancel` as its stop token, one TCP
+// handshake with the module port that a cancel breaks off at once (a module address that
+// swallows connection requests would otherwise hold the sequence for the whole connect bound).
+// 1 when the slot is up.
 int CancellableConnect(Link& link, int slot, std::string_view address, std::stop_token cancel);
 
 // --- Results --------------------------------------------------------------------------------

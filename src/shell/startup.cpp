@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/text_format.h"
 #include "layout/layout_model.h"
 #include "settings/resolutions.h"
 
@@ -67,13 +68,6 @@ StartupStep PrepareWorkingFolder(Program& program, Operator& op, const fs::path&
 
 namespace {
 
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-    char text[256];
-    std::snprintf(text, sizeof text, fmt, args...);
-    return text;
-}
-
 static_assert(kImageResolutionCode == layout_image::kResolutionCode);
 static_assert(kImageOutputTiming == layout_image::kOutputBlock);
 static_assert(kImageOutputTiming + output_timing::kSW == layout_image::kOutputWidth);
@@ -125,7 +119,7 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
     // Module system pass.
     for (int i = 1; i <= count; ++i) {
         ModuleRecord& m = modules.at(i - 1);
-        op.progressText(format(kInitModuleSystemStepFormat, i, count));
+        op.progressText(FormatText(kInitModuleSystemStepFormat, i, count));
         // The bracket only asks the unit to hold its output while it is loaded; a unit that misses
         // it still takes what follows, and the load reports its own failures.
         (void)program.link.Send_ModuleSystemInit(m.key, 1);
@@ -163,22 +157,23 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
 
     // Module object pass. The objects of a module become canvas items of its display, so they
     // are created with the display's data below.
-    for (int i = 1; i <= count; ++i) op.progressText(format(kInitModuleObjectFormat, i));
+    for (int i = 1; i <= count; ++i) op.progressText(FormatText(kInitModuleObjectFormat, i));
 
     // Display pass: module 1 opens a display, a later one when the module before it ends its
     // display; each display is as large as its first module's output timing record says and
     // holds at most 20 modules (formed above). The modules of a display are linked to the one
     // before them in its chain; the first of each display has none.
-    for (int i = 1; i <= count; ++i) op.progressText(format(kCreateControlDisplayFormat, i));
+    for (int i = 1; i <= count; ++i) op.progressText(FormatText(kCreateControlDisplayFormat, i));
 
     // Display data pass.
     for (int d = 0; d < program.displays.count(); ++d) {
         DisplayLayout& display = program.displays.at(d);
-        op.progressText(format(kInitDisplayDataFormat, d + 1));
+        op.progressText(FormatText(kInitDisplayDataFormat, d + 1));
         const int dropped = BuildDisplayItems(display);
         if (dropped > 0) {
             // Once per display: the objects past the display's capacity are not on the canvas.
-            const std::string text = format(kItemsDroppedFormat, d + 1, dropped, DisplayLayout::kMaxItems);
+            const std::string text =
+                FormatText(kItemsDroppedFormat, d + 1, dropped, DisplayLayout::kMaxItems);
             program.link.logf("%s", text.c_str());
             op.message(text, kProgramCaption, MessageIcon::Warning);
             result.displaysWithDroppedItems.push_back(d);
@@ -203,8 +198,8 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
     if (program.displays.count() > 0) {
         const DisplayLayout& first = program.displays.at(0);
         const ModuleRecord* last = first.modules().empty() ? nullptr : first.modules().back();
-        result.title = format(kStartupTitleFormat, last != nullptr ? last->key.unit() + 1 : 0,
-                              first.resolutionRect.width(), first.resolutionRect.height());
+        result.title = FormatText(kStartupTitleFormat, last != nullptr ? last->key.unit() + 1 : 0,
+                                  first.resolutionRect.width(), first.resolutionRect.height());
     } else {
         result.title = std::string(kProgramCaption);
     }

@@ -1,10 +1,13 @@
 #include "theme/eod_file.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <limits>
 #include <string>
 
+#include "common/file_io.h"
 #include "common/paths.h"
+#include "common/text_format.h"
 
 namespace tessaly {
 
@@ -16,12 +19,6 @@ std::size_t padded(std::size_t n) {
 
 void say(Operator& op, const std::string& text) {
     op.message(text, "", MessageIcon::None);
-}
-
-std::string numbered(const char* pattern, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, n);
-    return buf;
 }
 
 // The message that a missing source file of the kind gives; empty when it is skipped silently.
@@ -55,10 +52,8 @@ class Builder {
         const std::size_t next = size_ + padded(data.size());
         const std::uint32_t limit = EodInfo(kind_).sizeLimit;
         if (next > limit) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "Error file too big ! Size %d > %d", static_cast<int>(next),
-                          static_cast<int>(limit));
-            say(op, buf);
+            say(op, FormatText("Error file too big ! Size %d > %d", static_cast<int>(next),
+                               static_cast<int>(limit)));
             return false;
         }
         items_[index] = std::vector<Byte>(data.begin(), data.end());
@@ -173,47 +168,43 @@ std::filesystem::path DefaultElementFolder(const std::filesystem::path& workingF
 
 std::vector<std::string> DefaultElementFiles(EodKind kind) {
     std::vector<std::string> names;
-    const auto series = [&](const char* pattern, int count) {
-        for (int i = 1; i <= count; ++i) names.push_back(numbered(pattern, i));
+    // Each series is "<stem>_<n>.<extension>", n counting from 1.
+    const auto series = [&](const char* stem, const char* extension, int count) {
+        for (int i = 1; i <= count; ++i) names.push_back(FormatText("%s_%d.%s", stem, i, extension));
     };
     switch (kind) {
         case EodKind::BorderSkin:
-            series("border_skin_%d.osd", 6);
+            series("border_skin", "osd", 6);
             break;
         case EodKind::LabelSkin:
-            series("label_skin_%d.osd", 6);
+            series("label_skin", "osd", 6);
             break;
         case EodKind::Font:
-            series("Font_type_%d.vtf", 4);
+            series("Font_type", "vtf", 4);
             break;
         case EodKind::Tally:
-            series("TallyG_%d.omp", 4);
-            series("TallyR_%d.omp", 4);
+            series("TallyG", "omp", 4);
+            series("TallyR", "omp", 4);
             break;
         case EodKind::Logo:
             names.push_back("start_logo.omp");
             break;
         case EodKind::AnalogClock:
-            series("AnalogClock_skin_%d.omp", 3);
+            series("AnalogClock_skin", "omp", 3);
             break;
         case EodKind::AudioMeter:
-            series("AudioMeter_Skin_%d.omp", 6);
+            series("AudioMeter_Skin", "omp", 6);
             break;
     }
     return names;
 }
 
 std::optional<std::vector<Byte>> ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > maxBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<Byte> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    const auto bound = static_cast<std::size_t>(
+        std::min<std::uintmax_t>(maxBytes, std::numeric_limits<std::size_t>::max() - 1));
+    LocalFileRead read = ReadFileBytes(path, bound);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 std::vector<Byte> AssembleEodFile(EodKind kind, const std::filesystem::path& defaultFolder, Operator& op) {

@@ -78,7 +78,8 @@ inline EodBuildReport BuildMissingEodFiles(const std::filesystem::path& defaultF
 // Copies a kind's EOD table into the application memory header at the kind's first entry.
 void SetHeaderEntries(AppMemoryHeader& header, EodKind kind, ConstBytes eodFile);
 
-// Reads a whole file of at most maxBytes; nothing when it cannot be opened or is larger.
+// Reads a whole file of at most maxBytes (through ReadFileBytes); nothing when it is missing,
+// cannot be read or is larger.
 std::optional<std::vector<Byte>> ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
 }  // namespace tessaly

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/paths.h"
+#include "common/text_format.h"
 #include "theme/theme_download.h"
 #include "theme/theme_memory.h"
 
@@ -12,7 +13,7 @@ namespace tessaly {
 
 namespace {
 
-void say(Operator& op, const char* text) {
+void say(Operator& op, const std::string& text) {
     op.message(text, "", MessageIcon::None);
 }
 
@@ -29,11 +30,8 @@ bool LogoSizeAccepted(int width, int height, int displayWidth, int displayHeight
 
 std::optional<std::vector<Byte>> ConvertLogo(const PixelImage& image, int displayWidth, int displayHeight,
                                              Operator& op) {
-    char text[128];
     if (!LogoSizeAccepted(image.width, image.height, displayWidth, displayHeight)) {
-        std::snprintf(text, sizeof text, "Image Width=%d Height=%d, Error Format ! \n", image.width,
-                      image.height);
-        say(op, text);
+        say(op, FormatText("Image Width=%d Height=%d, Error Format ! \n", image.width, image.height));
         return std::nullopt;
     }
     const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
@@ -46,16 +44,14 @@ std::optional<std::vector<Byte>> ConvertLogo(const PixelImage& image, int displa
     const std::size_t rowLength = static_cast<std::size_t>(image.width);
     while (!compressed) {
         if (position % rowLength == 0 || position == count) {
-            std::snprintf(text, sizeof text, "ZIP Process ...%d / %d", static_cast<int>(position),
-                          static_cast<int>(count));
-            op.progressText(text);
+            op.progressText(
+                FormatText("ZIP Process ...%d / %d", static_cast<int>(position), static_cast<int>(count)));
         }
         compressed = MeasurePictureStep(units, position, count, measure);
     }
     const std::size_t length = PictureRecordLength(*compressed);
     if (length > kPictureRecordLimit) {
-        std::snprintf(text, sizeof text, "%d k more then 3072k can't process it !!", kib(length));
-        say(op, text);
+        say(op, FormatText("%d k more then 3072k can't process it !!", kib(length)));
         return std::nullopt;
     }
     return BuildPictureRecord(image.width, image.height, units);
@@ -79,9 +75,7 @@ LogoResult DownloadLogo(ConstBytes record, const ConnectionKey& key, Link& link,
     RegionWrite how;
     how.address = *base + kLogoDownloadOffset;
     how.beforeBlock = [&](std::size_t sent, std::size_t total) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Download LOGO  ... %dk / %dk", kib(sent), kib(total));
-        op.progressText(text);
+        op.progressText(FormatText("Download LOGO  ... %dk / %dk", kib(sent), kib(total)));
     };
     const RegionWriteResult r = WriteRegion(link, key, data, how, op);
     op.progressShowStop(false);
@@ -104,14 +98,12 @@ LogoResult ConvertAndDownloadLogo(const PixelImage& image, const LogoTarget& tar
 }
 
 LogoResult DownloadPictureFileAsLogo(ConstBytes ompFile, const LogoTarget& target, Link& link, Operator& op) {
-    char text[128];
     if (ompFile.size() >= 4 && le32(ompFile, 0) > kPictureRecordLimit) {
         const PictureFileView probe = ParsePictureFile(ompFile);
         // A bare record's first four bytes are no length; only a true length is judged here.
         if (probe.lengthPrefixed || probe.status != ReadStatus::Ok) {
-            std::snprintf(text, sizeof text, "Need memory %d k Can't Process it !!",
-                          static_cast<int>(le32(ompFile, 0) / 1024));
-            say(op, text);
+            say(op, FormatText("Need memory %d k Can't Process it !!",
+                               static_cast<int>(le32(ompFile, 0) / 1024)));
             return LogoResult::Refused;
         }
     }

@@ -1,14 +1,15 @@
 #include "theme/theme_download.h"
 
-#include <cstdio>
 #include <thread>
 
+#include "common/text_format.h"
 #include "link/frame.h"
 
 namespace tessaly {
 
 RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, const RegionWrite& how,
-                              Operator& op, const ThemeDownloadTiming& timing) {
+                              Operator& op) {
+    const LinkTiming& timing = link.timing();
     const std::size_t total = data.size();
     const int needed = static_cast<int>(total / frame::kBlockSize) + 1;
     if (how.maxBlocks > 0 && needed > how.maxBlocks) return RegionWriteResult::TooManyBlocks;
@@ -17,10 +18,8 @@ RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, 
         int result = 0;
         for (int attempt = 0;; ++attempt) {
             if (attempt > 0) {
-                char text[96];
-                std::snprintf(text, sizeof text, "NET:%d QSB:%d  Retry Send Data %d", ConnectionNumber(key),
-                              key.unit(), attempt);
-                op.progressText(text);
+                op.progressText(FormatText("NET:%d QSB:%d  Retry Send Data %d", ConnectionNumber(key),
+                                           key.unit(), attempt));
                 for (int i = 0; i < timing.retryPauses; ++i) {
                     op.heartbeat(0, i);
                     if (timing.retryPause.count() > 0) std::this_thread::sleep_for(timing.retryPause);

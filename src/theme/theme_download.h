@@ -17,21 +17,6 @@ namespace tessaly {
 // The unit memory that holds the theme elements.
 inline constexpr Byte kAppMemoryDevice = 0;
 
-struct ThemeDownloadTiming {
-    // A block refused with a status other than 0, 1 or 2 is sent again up to this many times.
-    int blockRetries = 8;
-    // Before each repeat: this many pauses of retryPause, the operator's heartbeat between them.
-    int retryPauses = 10;
-    std::chrono::milliseconds retryPause{150};
-
-    // Short pauses for tests.
-    static ThemeDownloadTiming fast() {
-        ThemeDownloadTiming t;
-        t.retryPause = std::chrono::milliseconds{0};
-        return t;
-    }
-};
-
 enum class RegionWriteResult {
     Complete,       // the unit accepted the last block
     NoAnswer,       // a block got no answer (or the connection is down)
@@ -51,7 +36,7 @@ struct RegionWrite {
 // unit reports the last block. A refused block is repeated `retries` times, each repeat after
 // "NET:%d QSB:%d  Retry Send Data %d" (connection number, unit number, try) and the pause.
 RegionWriteResult WriteRegion(Link& link, const ConnectionKey& key, Bytes data, const RegionWrite& how,
-                              Operator& op, const ThemeDownloadTiming& timing = {});
+                              Operator& op);
 
 // The connection number the operator sees: the key's slot plus 1.
 inline int ConnectionNumber(const ConnectionKey& key) {

@@ -1,10 +1,10 @@
 #include "theme/theme_manager.h"
 
 #include <charconv>
-#include <cstdio>
 #include <span>
 
 #include "common/ports.h"
+#include "common/text_format.h"
 #include "theme/eod_file.h"
 #include "theme/vtf_font.h"
 
@@ -15,12 +15,6 @@ namespace {
 // An EOD file on disk is never larger than the largest kind's limit; anything far beyond is damaged.
 constexpr std::uintmax_t kEodFileReadLimit = 16u * 1024 * 1024;
 
-std::string format(const char* pattern, int a) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, a);
-    return buf;
-}
-
 const char* presence(bool present) {
     return present ? "OK" : "None";
 }
@@ -29,27 +23,25 @@ const char* presence(bool present) {
 
 std::vector<ThemeManagerLine> ThemeManagerLines(const ModuleThemeData& theme) {
     std::vector<ThemeManagerLine> lines;
-    const auto skinLines = [&](EodKind kind, std::span<const ThemePicture> pictures, const char* pattern) {
+    // `what` names the skin ("Border", "Label") inside the one checked line format.
+    const auto skinLines = [&](EodKind kind, std::span<const ThemePicture> pictures, const char* what) {
         const int perSkin = EodInfo(kind).picturesPerFile;
         for (int skin = 1; skin <= static_cast<int>(pictures.size()) / perSkin; ++skin) {
             bool present = false;
             for (int p = 0; p < perSkin; ++p)
                 present = present || pictures[static_cast<std::size_t>((skin - 1) * perSkin + p)].present;
-            char buf[64];
-            std::snprintf(buf, sizeof buf, pattern, skin, presence(present));
-            lines.push_back({kind, skin, buf});
+            lines.push_back({kind, skin, FormatText("%d: %s SKIN - %s", skin, what, presence(present))});
         }
     };
-    skinLines(EodKind::BorderSkin, theme.borderSkins, "%d: Border SKIN - %s");
-    skinLines(EodKind::LabelSkin, theme.labelSkins, "%d: Label SKIN - %s");
+    skinLines(EodKind::BorderSkin, theme.borderSkins, "Border");
+    skinLines(EodKind::LabelSkin, theme.labelSkins, "Label");
     for (int font = 1; font <= static_cast<int>(theme.fonts.size()); ++font) {
         const ThemeFont& f = theme.fonts[static_cast<std::size_t>(font - 1)];
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%d: FONT (%d Chars)- %s", font, f.characters, presence(f.present));
-        lines.push_back({EodKind::Font, font, buf});
+        lines.push_back({EodKind::Font, font,
+                         FormatText("%d: FONT (%d Chars)- %s", font, f.characters, presence(f.present))});
     }
     for (int clock = 1; clock <= static_cast<int>(theme.analogClocks.size()); ++clock)
-        lines.push_back({EodKind::AnalogClock, clock, format("%d: Analog Clock Skin", clock)});
+        lines.push_back({EodKind::AnalogClock, clock, FormatText("%d: Analog Clock Skin", clock)});
     lines.push_back({EodKind::Logo, 1, "1:    Logo    "});
     return lines;
 }
@@ -66,11 +58,9 @@ std::vector<ThemeManagerLine> ThemeManagerLinesOfUnits(std::span<const ThemeMana
     std::vector<ThemeManagerLine> lines;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const ThemeManagerUnit& unit = units[i];
-        char heading[64];
-        std::snprintf(heading, sizeof heading, kThemeManagerUnitFormat, static_cast<int>(i) + 1,
-                      unit.key.slot() + 1, unit.key.unit());
         ThemeManagerLine head;
-        head.text = heading;
+        head.text = FormatText(kThemeManagerUnitFormat, static_cast<int>(i) + 1, unit.key.slot() + 1,
+                               unit.key.unit());
         head.unit = static_cast<int>(i);
         head.heading = true;
         lines.push_back(head);

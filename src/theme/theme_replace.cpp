@@ -1,9 +1,9 @@
 #include "theme/theme_replace.h"
 
-#include <cstdio>
 #include <string>
 
 #include "common/paths.h"
+#include "common/text_format.h"
 #include "theme/picture.h"
 
 namespace tessaly {
@@ -148,10 +148,8 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
         }
         std::vector<Byte> eod = *rebuilt;
         if (eod.size() > info.sizeLimit) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Error file too big ! Size %d > %d",
-                          static_cast<int>(eod.size()), static_cast<int>(info.sizeLimit));
-            say(op, text);
+            say(op, FormatText("Error file too big ! Size %d > %d", static_cast<int>(eod.size()),
+                               static_cast<int>(info.sizeLimit)));
             result.units.push_back(ThemeUnitResult::TooBig);
             continue;
         }
@@ -167,39 +165,32 @@ ReplaceResult ReplaceThemeElement(EodKind kind, int item, const std::filesystem:
             continue;
         }
 
-        char text[160];
-        std::snprintf(text, sizeof text, "Module: (%d/%d ) Write %s to module .....", i, n,
-                      moduleFile.c_str());
-        op.progressText(text);
+        op.progressText(FormatText("Module: (%d/%d ) Write %s to module .....", i, n, moduleFile.c_str()));
         const std::uint32_t entriesAddress =
             unit.appMemoryBase + static_cast<std::uint32_t>(appheader::entryOffset(info.firstEntry));
 
         // While the items change, the unit's index names none of them.
         std::vector<Byte> zeros(table, 0);
         RegionWrite clear{entriesAddress, 1, 0, {}};
-        bool ok =
-            WriteRegion(link, unit.key, zeros, clear, op, options.timing) == RegionWriteResult::Complete;
+        bool ok = WriteRegion(link, unit.key, zeros, clear, op) == RegionWriteResult::Complete;
 
         if (ok) {
             std::vector<Byte> items(eod.begin() + static_cast<long>(table), eod.end());
-            RegionWrite send{unit.appMemoryBase + areaStart, kReplaceMaxBlocks, options.timing.blockRetries,
-                             [&](std::size_t sent, std::size_t total) {
-                                 char progress[160];
-                                 std::snprintf(progress, sizeof progress,
-                                               "Module: (%d/%d ) Write %s to module (%dk / %dk)", i, n,
+            RegionWrite send{
+                unit.appMemoryBase + areaStart, kReplaceMaxBlocks, link.timing().blockRetries,
+                [&](std::size_t sent, std::size_t total) {
+                    op.progressText(FormatText("Module: (%d/%d ) Write %s to module (%dk / %dk)", i, n,
                                                moduleFile.c_str(), static_cast<int>(sent / 1024),
-                                               static_cast<int>(total / 1024));
-                                 op.progressText(progress);
-                             }};
-            ok = WriteRegion(link, unit.key, items, send, op, options.timing) == RegionWriteResult::Complete;
+                                               static_cast<int>(total / 1024)));
+                }};
+            ok = WriteRegion(link, unit.key, items, send, op) == RegionWriteResult::Complete;
         }
         // The index entries are written only over complete items, so the unit never points at
         // half-sent pictures; after a failure they stay cleared.
         if (ok) {
             std::vector<Byte> entries(eod.begin(), eod.begin() + static_cast<long>(table));
             RegionWrite index{entriesAddress, 1, 0, {}};
-            ok = WriteRegion(link, unit.key, entries, index, op, options.timing) ==
-                 RegionWriteResult::Complete;
+            ok = WriteRegion(link, unit.key, entries, index, op) == RegionWriteResult::Complete;
         }
         if (!ok) {
             say(op, "Write false !!");

@@ -41,7 +41,6 @@ enum class ThemeUnitResult {
 struct ReplaceOptions {
     // Ask "Write OSD to All Module need long time , Continue ?" first.
     bool confirm = true;
-    ThemeDownloadTiming timing{};
 };
 
 struct ReplaceResult {

@@ -82,8 +82,7 @@ class Inventory : public ::testing::Test {
     tessaly::testing::ScriptedOperator op;
     tessaly::testing::TempDir dir;
     ModuleInformationArea information;
-    InventoryPlace place{MirrorLocation{dir.path(), "a_online"}, &information,
-                         InventoryTiming{std::chrono::milliseconds{1}, 2}};
+    InventoryPlace place{MirrorLocation{dir.path(), "a_online"}, &information};
     std::unique_ptr<sim::VirtualModule> module;
     std::unique_ptr<Link> link;
     ModuleInventory record;

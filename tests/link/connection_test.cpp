@@ -2,6 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -163,6 +175,90 @@ TEST(ConnectionTable, DeadAddressGivesZeroAndLeavesNoThread) {
     EXPECT_EQ(table.Connect_Module(3, "not an address"), 0);
     EXPECT_EQ(table.Connect_Module(-1, "127.0.0.1"), 0);
     EXPECT_EQ(testing::threadCount(), before);
+}
+
+// A listener on 127.0.0.1 whose accept queue is full: the system drops further connection
+// requests to it, so a connect neither succeeds nor fails until its bound.
+class FullAcceptQueue {
+  public:
+    FullAcceptQueue() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+        socklen_t len = sizeof sa;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+            return;
+        port_ = ntohs(sa.sin_port);
+        // Connects that complete take the queue's places; the first that does not shows it full.
+        for (int i = 0; i < 8; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            fillers_.push_back(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) continue;
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 200) == 0) {
+                full_ = true;
+                return;
+            }
+        }
+    }
+    ~FullAcceptQueue() {
+        for (const int fd : fillers_) ::close(fd);
+        if (listener_ >= 0) ::close(listener_);
+    }
+    bool full() const { return full_; }
+    std::uint16_t port() const { return port_; }
+
+    // Handshakes still waiting for this listener's answer (SYN sent, in /proc/net/tcp).
+    int waitingHandshakes() const {
+        std::ifstream tcp("/proc/net/tcp");
+        char remote[16];
+        std::snprintf(remote, sizeof remote, "0100007F:%04X", port_);
+        std::string line;
+        int n = 0;
+        std::getline(tcp, line);  // the heading
+        while (std::getline(tcp, line)) {
+            std::istringstream fields(line);
+            std::string slotField, local, rem, state;
+            fields >> slotField >> local >> rem >> state;
+            if (rem == remote && state == "02") ++n;
+        }
+        return n;
+    }
+
+  private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;
+    bool full_ = false;
+};
+
+TEST(ConnectionTable, StopRequestEndsAConnectThatNeverCompletes) {
+    FullAcceptQueue blackhole;
+    ASSERT_TRUE(blackhole.full());
+    LinkTiming timing = LinkTiming::fast();
+    timing.connectBound = std::chrono::hours(1);  // only the stop request can end the wait
+    ConnectionTable table{timing, blackhole.port()};
+    const int waitingBefore = blackhole.waitingHandshakes();
+    std::stop_source stop;
+    auto connecting = std::async(std::launch::async,
+                                 [&] { return table.Connect_Module(2, "127.0.0.1", stop.get_token()); });
+    // Should an assertion end the test early, the stop still comes before the future is joined.
+    struct StopOnExit {
+        std::stop_source& source;
+        ~StopOnExit() { source.request_stop(); }
+    } stopOnExit{stop};
+    // The table's handshake is under way (one more SYN waits for the listener) before the stop.
+    ASSERT_TRUE(eventually([&] { return blackhole.waitingHandshakes() > waitingBefore; }));
+    stop.request_stop();
+    ASSERT_EQ(connecting.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(connecting.get(), 0);
+    EXPECT_FALSE(table.connected(2));
+    // A stop requested before the connect leaves the slot down without a handshake.
+    EXPECT_EQ(table.Connect_Module(2, "127.0.0.1", stop.get_token()), 0);
+    EXPECT_FALSE(table.connected(2));
 }
 
 TEST(ConnectionTable, NoWorkerOutlivesTheTable) {

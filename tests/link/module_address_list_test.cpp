@@ -167,6 +167,29 @@ TEST(AddressIni, WrittenWithCrLfAndReadBack) {
     EXPECT_TRUE(ReadAddressIniFile(dir.path() / "absent.ini").empty());
 }
 
+TEST(ModuleAddressFiles, AFileFarLargerThanAnyListIsReadAsMissing) {
+    // Valid entries at the start, then megabytes no program run writes: neither list file is
+    // read in part, as its cut end could look like an address or an entry.
+    testing::TempDir dir;
+    ModuleAddressList list;
+    list.appendAddress("127.0.0.5");
+    const std::string padding(4u << 20, '\n');
+    const auto ini = dir.path() / std::string(kAddressIniFileName);
+    std::ofstream(ini, std::ios::binary) << "127.0.0.5\r\n" << padding;
+    EXPECT_TRUE(ReadAddressIniFile(ini).empty());
+
+    const auto set = dir.path() / std::string(kModuleSystemListFileName);
+    const std::vector<Byte> entries = FormatModuleSystemList(list);
+    {
+        std::ofstream out(set, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(entries.data()),
+                  static_cast<std::streamsize>(entries.size()));
+        out << padding;
+    }
+    testing::ScriptedOperator op;
+    EXPECT_EQ(ReadModuleSystemListFile(set, op).list.count(), 0);
+}
+
 // --- "IP_Module_System.set" ------------------------------------------------------------------
 
 TEST(ModuleSystemList, RoundTripNormalisesTheKeys) {

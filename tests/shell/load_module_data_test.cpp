@@ -166,7 +166,6 @@ protected:
         ASSERT_TRUE(program->modules.add(std::move(record)));
         ASSERT_EQ(program->link.Connect_Module(0, module->address()), 1);
         fs::create_directories(unitFolder());
-        options_.timing = ThemeDownloadTiming::fast();
         options_.headerWriteTries = 3;
     }
 
@@ -645,7 +644,6 @@ protected:
     const fs::path& folder() const { return dir->path(); }
     ModuleStartupResult startUp() {
         ModuleStartupOptions options;
-        options.load.timing = ThemeDownloadTiming::fast();
         options.load.headerWriteTries = 3;
         return RunModuleStartup(*program, *op, options);
     }

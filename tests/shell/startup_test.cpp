@@ -311,7 +311,6 @@ TEST_F(ModuleStartupFixture, WithTheRealDataLoadEveryUnitHoldsItsSystemFile) {
     // No factory files in this working folder: the data load says what it could not build, and
     // the start-up still forms the displays and ends with "Done.".
     ModuleStartupOptions real;
-    real.load.timing = ThemeDownloadTiming::fast();
     const ModuleStartupResult r = RunModuleStartup(*program, op, real);
 
     EXPECT_EQ(r.title, "QX Tessaly - (Display: 1) (Output: 2) ( 1920 x 1080 ) ");

@@ -88,8 +88,8 @@ TEST_F(ThemeLink, LargerLabelSkin2MovesSkins3To6InFileAndHeader) {
     op.answers = {true};
 
     const std::vector<ThemeUnit> units{{unit0, kBase, folder(0)}};
-    const ReplaceResult r = ReplaceThemeElement(EodKind::LabelSkin, 2, chosen, units, *link, op,
-                                                ReplaceOptions{true, ThemeDownloadTiming::fast()});
+    const ReplaceResult r =
+        ReplaceThemeElement(EodKind::LabelSkin, 2, chosen, units, *link, op, ReplaceOptions{true});
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.units, std::vector<ThemeUnitResult>{ThemeUnitResult::Written});
     ASSERT_EQ(op.questions.size(), 1u);
@@ -150,8 +150,8 @@ TEST_F(ThemeLink, ReplacementRefreshesTheThemeDataOfTheUnitsItChanged) {
     op.answers = {true};
 
     const std::vector<ThemeUnit> units{{unit0, kBase, folder(0), &theme0}, {unit1, kBase, folder(1), &theme1}};
-    const ReplaceResult r = ReplaceThemeElement(EodKind::LabelSkin, 2, chosen, units, *link, op,
-                                                ReplaceOptions{true, ThemeDownloadTiming::fast()});
+    const ReplaceResult r =
+        ReplaceThemeElement(EodKind::LabelSkin, 2, chosen, units, *link, op, ReplaceOptions{true});
     ASSERT_EQ(r.units, (std::vector<ThemeUnitResult>{ThemeUnitResult::Written, ThemeUnitResult::TooBig}));
 
     for (std::size_t p = 0; p < 3; ++p) {
@@ -179,8 +179,8 @@ TEST_F(ThemeLink, TooBigReplacementIsRefusedPerUnitAndTheElementKept) {
     op.answers = {true};
 
     const std::vector<ThemeUnit> units{{unit0, kBase, folder(0)}, {unit1, kBase, folder(1)}};
-    const ReplaceResult r = ReplaceThemeElement(EodKind::LabelSkin, 2, chosen, units, *link, op,
-                                                ReplaceOptions{true, ThemeDownloadTiming::fast()});
+    const ReplaceResult r =
+        ReplaceThemeElement(EodKind::LabelSkin, 2, chosen, units, *link, op, ReplaceOptions{true});
     EXPECT_EQ(r.units, (std::vector<ThemeUnitResult>{ThemeUnitResult::Written, ThemeUnitResult::TooBig}));
     // Unit 0: 72 + 15 x 20 + 3 x 5000 = 15372 bytes. Unit 1: 72 + 15 x 2500 + 3 x 5000 = 52572.
     EXPECT_EQ(messages(), (std::vector<std::string>{"Error file too big ! Size 52572 > 51200", "Done."}));
@@ -219,8 +219,8 @@ TEST_F(ThemeLink, UnitThatStopsAnsweringKeepsClearedEntriesAndSaysWriteFalse) {
     // The unit answers the clearing of its entries, then the connection drops.
     module->setDropAfterBytes(10);
     const std::vector<ThemeUnit> units{{unit0, kBase, folder(0)}};
-    const ReplaceResult r = ReplaceThemeElement(EodKind::Font, 3, chosen, units, *link, op,
-                                                ReplaceOptions{true, ThemeDownloadTiming::fast()});
+    const ReplaceResult r =
+        ReplaceThemeElement(EodKind::Font, 3, chosen, units, *link, op, ReplaceOptions{true});
     EXPECT_EQ(r.units, std::vector<ThemeUnitResult>{ThemeUnitResult::DownloadFailed});
     EXPECT_EQ(messages(), (std::vector<std::string>{"Write false !!", "Done."}));
     // The unit's index names no font rather than half-sent ones.
@@ -234,8 +234,7 @@ TEST_F(ThemeLink, RefusedBlockIsRepeatedWithTheRetryText) {
     module->setRefusal(Byte{0x05});
     ByteVec data(100, 1);
     RegionWrite how{kBase, 0, 8, {}};
-    EXPECT_EQ(WriteRegion(*link, unit1, data, how, op, ThemeDownloadTiming::fast()),
-              RegionWriteResult::Refused);
+    EXPECT_EQ(WriteRegion(*link, unit1, data, how, op), RegionWriteResult::Refused);
     EXPECT_EQ(blockWrites().size(), 9u);
     ASSERT_EQ(op.progressTexts.size(), 8u);
     EXPECT_EQ(op.progressTexts.front(), "NET:1 QSB:1  Retry Send Data 1");

@@ -159,7 +159,6 @@ struct SearchFixture {
         // Loopback modules always answer the echo; the connect itself decides.
         env.ping = [](std::string_view) { return true; };
         env.discovery.timing = SearchTiming();
-        env.inventoryTiming.unitCountPause = 1ms;
         return env;
     }
 };

@@ -162,7 +162,6 @@ struct ModulesFixture {
         tessaly::ModuleSearchEnvironment env;
         env.ping = [](std::string_view) { return true; };  // loopback answers; the connect decides
         env.discovery.timing = tessaly::testing::loopbackModuleTiming();
-        env.inventoryTiming.unitCountPause = 1ms;
         frame->setSearchEnvironment(env);
         frame->setSearchDialogRunner([this](const tessaly::ModuleSearchEnvironment& environment) {
             tessaly::ModuleSearch search(*program, op, nullptr, environment);
@@ -172,7 +171,6 @@ struct ModulesFixture {
                                                                 : tessaly::SearchDialogOutcome::EndProgram;
         });
         tessaly::ModuleStartupOptions options;
-        options.load.timing = tessaly::ThemeDownloadTiming::fast();
         options.load.headerWriteTries = 3;
         frame->setModuleStartupOptions(options);
         return true;
