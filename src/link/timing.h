@@ -136,7 +136,8 @@ struct LinkTiming {
         t.closeWriteOutPause = Duration{1};
         t.rebootPause = Duration{1};
         t.rebootSettle = Duration{1};
-        t.fileIdlePoll = Duration{5};
+        // A file may pause mid-way on a busy machine: 50 idle polls of 20 ms leave it a second.
+        t.fileIdlePoll = Duration{20};
         t.listSettle = Duration{20};
         t.listIdlePoll = Duration{1};
         t.verifyRetryPause = Duration{1};
