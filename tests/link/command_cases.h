@@ -79,7 +79,18 @@ inline std::vector<CommandCase> commandCases() {
     using A = CommandAnswer;
     static const ByteVec kClock = pattern(12, 3);
     static const ByteVec kGeometry = pattern(32, 5);
-    static const ByteVec kItemList = pattern(300, 9);
+    // An item list a unit applies: two items, the full-screen group (item 100, 4 bytes) and the
+    // first header group (item 0, 252 bytes), each as number, length and bytes behind a count.
+    static const ByteVec kItemList = [] {
+        ByteVec list{0x02, 0x00, 100, 0x00, 4, 0x00};
+        const ByteVec fullScreen = pattern(4, 9);
+        list.insert(list.end(), fullScreen.begin(), fullScreen.end());
+        const ByteVec header{0x00, 0x00, 252, 0x00};
+        list.insert(list.end(), header.begin(), header.end());
+        const ByteVec group = pattern(252, 10);
+        list.insert(list.end(), group.begin(), group.end());
+        return list;
+    }();
     // A layout record: larger than the exchange buffer, so it goes in a frame of its own.
     static const ByteVec kLayoutRecord = fileImage("LAST_LAYOUT.pt", 7812, 11);
     static const ByteVec kSmallImage = fileImage("_L_A_T_E_S_T_", 300, 13);
