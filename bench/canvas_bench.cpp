@@ -41,42 +41,52 @@ struct FullDisplay {
             img.setOutputSize(1920, 1080);
             img.setLastOfDisplay(k == 19 ? 1 : 0);
             img.setFullScreenState(li::kFullScreenNone);
-            const auto at = [k](int i, int span) { return static_cast<std::uint16_t>((97 * k + 41 * i) % span); };
+            const auto at = [k](int i, int span) {
+                return static_cast<std::uint16_t>((97 * k + 41 * i) % span);
+            };
             for (int w = 0; w < 4; ++w) {
                 img.setWindowGeometry(w, Geometry{at(w, 1600), at(w + 7, 800), 320, 180});
                 for (int j = 0; j < li::kTallyLampCount; ++j) {
                     img.setRecordShown(li::tallyLamp(w, j), true);
-                    img.setRecordGeometry(li::tallyLamp(w, j), Geometry{at(j + 3, 1800), at(j, 1000), 24, 24});
+                    img.setRecordGeometry(li::tallyLamp(w, j),
+                                          Geometry{at(j + 3, 1800), at(j, 1000), 24, 24});
                 }
                 for (int t = 0; t < li::kStatusTagCount; ++t) {
                     img.setRecordShown(li::statusTag(w, t), true);
-                    img.setRecordGeometry(li::statusTag(w, t), Geometry{at(t + 5, 1700), at(t + 2, 1000), 120, 24});
+                    img.setRecordGeometry(li::statusTag(w, t),
+                                          Geometry{at(t + 5, 1700), at(t + 2, 1000), 120, 24});
                 }
             }
             for (int i = 0; i < li::kShortLabelCount; ++i) {
                 img.setRecordShown(li::shortLabel(i), true);
-                img.setRecordGeometry(li::shortLabel(i), Geometry{at(i + 11, 1600), at(i + 4, 1000), 240, 40});
-                img.setRecordText(li::shortLabel(i), li::kShortLabelTextSize, "CAM " + std::to_string(k * 8 + i));
+                img.setRecordGeometry(li::shortLabel(i),
+                                      Geometry{at(i + 11, 1600), at(i + 4, 1000), 240, 40});
+                img.setRecordText(li::shortLabel(i), li::kShortLabelTextSize,
+                                  "CAM " + std::to_string(k * 8 + i));
                 setLe32(img.span(), li::shortLabel(i) + 28, 0x00FFFFFF);
                 setLe32(img.span(), li::shortLabel(i) + 32, 0x80800000);
             }
             for (int i = 0; i < li::kLongLabelCount; ++i) {
                 img.setRecordShown(li::longLabel(i), true);
                 img.setRecordGeometry(li::longLabel(i), Geometry{at(i + 13, 1500), at(i + 9, 1000), 360, 40});
-                img.setRecordText(li::longLabel(i), li::kLongLabelTextSize, "LONG LABEL " + std::to_string(i));
+                img.setRecordText(li::longLabel(i), li::kLongLabelTextSize,
+                                  "LONG LABEL " + std::to_string(i));
             }
-            for (std::size_t record : {li::kDigitalClockRecord, li::kAnalogClockRecord, li::kTemperatureRecord,
-                                       li::kLogoRecord}) {
+            for (std::size_t record :
+                 {li::kDigitalClockRecord, li::kAnalogClockRecord, li::kTemperatureRecord, li::kLogoRecord}) {
                 img.setRecordShown(record, true);
-                img.setRecordGeometry(record, Geometry{at(static_cast<int>(record % 17), 1700), 900, 160, 120});
+                img.setRecordGeometry(record,
+                                      Geometry{at(static_cast<int>(record % 17), 1700), 900, 160, 120});
             }
             for (int bar = 0; bar < li::kMeterCount; ++bar)
                 img.setMeterEntry(bar, MeterEntry{1, at(bar + 17, 1880), at(bar, 800), 12, 200});
             modules.add(std::move(m));
         }
-        BuildModel(modules, displays, [](int) { return true; }, false);
+        BuildModel(
+            modules, displays, [](int) { return true; }, false);
         display = &displays.at(0);
-        FitDisplayToCanvas(*display, session, CanvasArea{Rect{0, 0, kClient.width, kClient.height}, 0}, false);
+        FitDisplayToCanvas(*display, session, CanvasArea{Rect{0, 0, kClient.width, kClient.height}, 0},
+                           false);
         QtTextRenderer renderer;
         const SystemClock clock;
         MeasurePreviewExtents(*display, renderer, clock);
@@ -142,7 +152,8 @@ void BM_CanvasDragFrame(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         step = (step + 1) % 40;
-        if (!session.drag(display, Point{300 + step, 300 + step / 2})) state.SkipWithError("the drag found nothing");
+        if (!session.drag(display, Point{300 + step, 300 + step / 2}))
+            state.SkipWithError("the drag found nothing");
         const Rect dirty = painter.paintMoving(&display, session);
         benchmark::DoNotOptimize(dirty);
     }

@@ -70,7 +70,8 @@ std::optional<Size> parseSize(const std::string& text) {
     if (x == std::string::npos) return std::nullopt;
     const auto w = parseNumber(text.substr(0, x));
     const auto h = parseNumber(text.substr(x + 1));
-    if (!w || !h || *w < kSmallestCanvas || *h < kSmallestCanvas || *w > kLargestCanvas || *h > kLargestCanvas)
+    if (!w || !h || *w < kSmallestCanvas || *h < kSmallestCanvas || *w > kLargestCanvas ||
+        *h > kLargestCanvas)
         return std::nullopt;
     return Size{static_cast<std::int32_t>(*w), static_cast<std::int32_t>(*h)};
 }
@@ -138,7 +139,8 @@ class CanvasRun {
         if (!started_.program) return started_.exitStatus;
         Program& program = *started_.program;
         if (o.display > program.displays.count()) {
-            std::cerr << "no display " << o.display << ": the start-up formed " << program.displays.count() << '\n';
+            std::cerr << "no display " << o.display << ": the start-up formed " << program.displays.count()
+                      << '\n';
             return kExitFailed;
         }
         program.displays.setCurrentIndex(o.display - 1);
@@ -155,7 +157,8 @@ class CanvasRun {
         };
         context.statusSources.address = [&program](const ModuleRecord& m) {
             const int slot = m.slot();
-            return slot >= 0 && slot < program.addresses.count() ? program.addresses[slot].address() : std::string();
+            return slot >= 0 && slot < program.addresses.count() ? program.addresses[slot].address()
+                                                                 : std::string();
         };
         context.isSlotConnected = [&program](int slot) { return program.link.connections().connected(slot); };
         context.offlineMode = [&program] { return program.settings.offlineMode(); };
@@ -208,7 +211,12 @@ bool isMulti(const DisplayLayout& d, const LayoutItem& item) {
 }
 
 void writeRect(JsonWriter& json, const Rect& r) {
-    json.beginObject().field("x", r.left).field("y", r.top).field("width", r.width()).field("height", r.height()).endObject();
+    json.beginObject()
+        .field("x", r.left)
+        .field("y", r.top)
+        .field("width", r.width())
+        .field("height", r.height())
+        .endObject();
 }
 
 std::string rectText(const Rect& r) {
@@ -219,7 +227,8 @@ std::string rectText(const Rect& r) {
 // Which items the geometry lists: none, the shown ones, or all (hidden ones too).
 enum class Listing { None, Shown, All };
 
-void writeDisplay(JsonWriter& json, const DisplayLayout& d, const CanvasSession& s, int number, Listing listing) {
+void writeDisplay(JsonWriter& json, const DisplayLayout& d, const CanvasSession& s, int number,
+                  Listing listing) {
     json.beginObject()
         .field("display", number)
         .field("width", d.resolutionRect.width())
@@ -227,7 +236,11 @@ void writeDisplay(JsonWriter& json, const DisplayLayout& d, const CanvasSession&
         .field("scale", d.scale)
         .field("grid", s.grid);
     json.key("origin").beginObject().field("x", s.origin.x).field("y", s.origin.y).endObject();
-    json.key("canvas").beginObject().field("width", d.canvasRect.width()).field("height", d.canvasRect.height()).endObject();
+    json.key("canvas")
+        .beginObject()
+        .field("width", d.canvasRect.width())
+        .field("height", d.canvasRect.height())
+        .endObject();
     if (listing != Listing::None) {
         json.key("items").beginArray();
         for (int i = 0; i < d.itemCount(); ++i) {
@@ -250,12 +263,13 @@ void writeDisplay(JsonWriter& json, const DisplayLayout& d, const CanvasSession&
     json.endObject();
 }
 
-void printDisplay(std::ostream& out, const DisplayLayout& d, const CanvasSession& s, int number, Listing listing) {
+void printDisplay(std::ostream& out, const DisplayLayout& d, const CanvasSession& s, int number,
+                  Listing listing) {
     char scale[32];
     std::snprintf(scale, sizeof scale, "%.6g", static_cast<double>(d.scale));
-    out << "display " << number << ": " << d.resolutionRect.width() << " x " << d.resolutionRect.height() << ", scale "
-        << scale << ", grid " << s.grid << ", canvas " << d.canvasRect.width() << " x " << d.canvasRect.height()
-        << " at " << s.origin.x << "," << s.origin.y << '\n';
+    out << "display " << number << ": " << d.resolutionRect.width() << " x " << d.resolutionRect.height()
+        << ", scale " << scale << ", grid " << s.grid << ", canvas " << d.canvasRect.width() << " x "
+        << d.canvasRect.height() << " at " << s.origin.x << "," << s.origin.y << '\n';
     if (listing == Listing::None) return;
     for (int i = 0; i < d.itemCount(); ++i) {
         const LayoutItem& item = d.item(i);
@@ -267,7 +281,8 @@ void printDisplay(std::ostream& out, const DisplayLayout& d, const CanvasSession
 }
 
 std::optional<std::string> readScript(const std::string& name) {
-    if (name == "-") return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (name == "-")
+        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     std::ifstream in(name, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;
@@ -283,12 +298,15 @@ int runCanvas(CliContext& ctx, const std::vector<std::string>& args) {
     int status = kExitOk;
     const std::optional<CanvasOptions> o = commonOptions(a, "canvas", status);
     if (!o) return status;
-    if (!a.positionals().empty()) return usage("canvas", "canvas takes no other arguments: " + a.positionals()[0]);
+    if (!a.positionals().empty())
+        return usage("canvas", "canvas takes no other arguments: " + a.positionals()[0]);
 
     CanvasRun run;
     if (const int started = run.start(ctx, *o); started != kExitOk) return started;
     if (o->png && !run.savePicture(*o->png)) return kExitFailed;
-    const Listing listing = !a.has("--geometry") ? Listing::None : a.has("--all") ? Listing::All : Listing::Shown;
+    const Listing listing = !a.has("--geometry") ? Listing::None
+                            : a.has("--all")     ? Listing::All
+                                                 : Listing::Shown;
     if (o->json) {
         JsonWriter json;
         writeDisplay(json, run.display(), run.editor().session(), o->display, listing);
@@ -300,8 +318,9 @@ int runCanvas(CliContext& ctx, const std::vector<std::string>& args) {
 }
 
 int runEdit(CliContext& ctx, const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, ArgSpec{{"--offline", "--json", "--all"},
-                                           {"--workdir", "--port", "--display", "--png", "--size", "--script"}});
+    ParsedArgs a =
+        parseArgs(args, ArgSpec{{"--offline", "--json", "--all"},
+                                {"--workdir", "--port", "--display", "--png", "--size", "--script"}});
     int status = kExitOk;
     const std::optional<CanvasOptions> o = commonOptions(a, "edit", status);
     if (!o) return status;
@@ -352,7 +371,8 @@ int runEdit(CliContext& ctx, const std::vector<std::string>& args) {
         writeDisplay(json, run.display(), run.editor().session(), o->display, listing);
         std::cout << json.endObject().text() << '\n';
     } else {
-        for (const Step& s : steps) std::cout << s.gesture->line << ": " << s.gesture->text << ": " << s.outcome.result << '\n';
+        for (const Step& s : steps)
+            std::cout << s.gesture->line << ": " << s.gesture->text << ": " << s.outcome.result << '\n';
         std::cout << "write-outs: " << run.writeOuts() << '\n' << "status: " << statusText << '\n';
         printDisplay(std::cout, run.display(), run.editor().session(), o->display, listing);
     }

@@ -14,7 +14,11 @@ int unavailable(const char* command) {
 }
 }  // namespace
 
-int runCanvas(CliContext&, const std::vector<std::string>&) { return unavailable("canvas"); }
-int runEdit(CliContext&, const std::vector<std::string>&) { return unavailable("edit"); }
+int runCanvas(CliContext&, const std::vector<std::string>&) {
+    return unavailable("canvas");
+}
+int runEdit(CliContext&, const std::vector<std::string>&) {
+    return unavailable("edit");
+}
 
 }  // namespace tessaly::cli

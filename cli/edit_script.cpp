@@ -104,8 +104,9 @@ std::optional<Gesture> parseGesture(const std::vector<std::string>& w, std::stri
     } else if (verb == "resize") {
         const auto handle = w.size() == 5 ? lookup(kHandles, w[2]) : std::nullopt;
         if (!handle || !numbersFrom(3, 2, n))
-            return fail("resize needs NAME HANDLE DX DY (HANDLE: top-left, top, top-right, left, right, "
-                         "bottom-left, bottom, bottom-right)");
+            return fail(
+                "resize needs NAME HANDLE DX DY (HANDLE: top-left, top, top-right, left, right, "
+                "bottom-left, bottom, bottom-right)");
         g.op = Gesture::Op::Resize;
         g.names = {w[1]};
         g.handle = *handle;
@@ -224,8 +225,9 @@ StepOutcome ApplyGesture(CanvasEditor& editor, const Gesture& g) {
     const auto item = [&](const std::string& name) { return FindItemByName(*display, name); };
     for (const std::string& name : g.names)
         if (item(name) == nullptr) return {true, "refused: no item " + name};
-    const bool pointer = g.op == Gesture::Op::Click || g.op == Gesture::Op::CtrlClick || g.op == Gesture::Op::Select ||
-                         g.op == Gesture::Op::Clear || g.op == Gesture::Op::MoveBy || g.op == Gesture::Op::MoveTo ||
+    const bool pointer = g.op == Gesture::Op::Click || g.op == Gesture::Op::CtrlClick ||
+                         g.op == Gesture::Op::Select || g.op == Gesture::Op::Clear ||
+                         g.op == Gesture::Op::MoveBy || g.op == Gesture::Op::MoveTo ||
                          g.op == Gesture::Op::Resize || g.op == Gesture::Op::Band;
     // The editor shows the offline message itself.
     if (pointer && display->offline) {
@@ -242,7 +244,8 @@ StepOutcome ApplyGesture(CanvasEditor& editor, const Gesture& g) {
             if (g.names.size() == 1) return judged(editor.click(item(g.names[0])->id), "selected");
             clickNothing(editor);
             for (const std::string& name : g.names) {
-                const StepOutcome o = judged(editor.click(item(name)->id, KeyModifiers{true, false}), "selected");
+                const StepOutcome o =
+                    judged(editor.click(item(name)->id, KeyModifiers{true, false}), "selected");
                 if (o.refused) return o;
             }
             return {false, "selected"};

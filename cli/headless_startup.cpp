@@ -16,7 +16,8 @@ HeadlessStartup RunHeadlessStartup(CliContext& ctx, bool offline, std::uint16_t 
     program->link.setOperator(&ctx.op);
     const SystemClock clock;
     InitialiseProgramState(*program, clock);
-    if (PrepareWorkingFolder(*program, ctx.op, std::filesystem::current_path()) == StartupStep::Abort) return started;
+    if (PrepareWorkingFolder(*program, ctx.op, std::filesystem::current_path()) == StartupStep::Abort)
+        return started;
 
     program->settings.setOfflineMode(offline);
     // The listed addresses, never a sweep: the stored choice is put back once the search is open,

@@ -10,9 +10,10 @@ namespace {
 namespace li = layout_image;
 
 std::string moduleName(const LayoutItem& item) {
-    const int position = item.module != nullptr && item.module->chainPosition != ModuleRecord::kNoChainPosition
-                             ? item.module->chainPosition + 1
-                             : 0;
+    const int position =
+        item.module != nullptr && item.module->chainPosition != ModuleRecord::kNoChainPosition
+            ? item.module->chainPosition + 1
+            : 0;
     return "m" + std::to_string(position);
 }
 
@@ -32,12 +33,15 @@ std::string ItemName(const LayoutItem& item) {
             return windowName(item);
         case ItemKind::ShortLabel:
             return moduleName(item) + ".label" +
-                   std::to_string(recordIndex(item.recordOffset, li::kShortLabelRecords, li::kShortLabelRecordSize) + 1);
+                   std::to_string(
+                       recordIndex(item.recordOffset, li::kShortLabelRecords, li::kShortLabelRecordSize) + 1);
         case ItemKind::LongLabel:
             return moduleName(item) + ".long" +
-                   std::to_string(recordIndex(item.recordOffset, li::kLongLabelRecords, li::kLongLabelRecordSize) + 1);
+                   std::to_string(
+                       recordIndex(item.recordOffset, li::kLongLabelRecords, li::kLongLabelRecordSize) + 1);
         case ItemKind::Indicator: {
-            const std::string owner = item.parentWindow != nullptr ? windowName(*item.parentWindow) : moduleName(item);
+            const std::string owner =
+                item.parentWindow != nullptr ? windowName(*item.parentWindow) : moduleName(item);
             if (!item.isLamp) return owner + ".tag" + std::to_string(int{item.tagIndex});
             int lamp = 0;
             if (item.parentWindow != nullptr)

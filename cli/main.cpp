@@ -76,23 +76,24 @@ const std::array<Subcommand, 14> kSubcommands{{
      "the program's start-up without a window: search the listed modules, load every module's data, form the "
      "displays and print them",
      &runLoad},
-    {"canvas", "[--offline] [--workdir DIR] [--port 2009] --display N [--png OUT.png] [--geometry [--all]]\n"
+    {"canvas",
+     "[--offline] [--workdir DIR] [--port 2009] --display N [--png OUT.png] [--geometry [--all]]\n"
      "          [--size WxH] [--json]",
-     "the start-up without a window, then display N drawn as the canvas draws it (1280x720 unless --size), and "
-     "with --geometry every shown item's (--all: every item's) module and canvas rectangle",
+     "the start-up without a window, then display N drawn as the canvas draws it (1280x720 unless "
+     "--size), and with --geometry every shown item's (--all: every item's) module and canvas rectangle",
      &runCanvas},
     {"edit",
-     "[--offline] [--workdir DIR] [--port 2009] --display N (SCRIPT | --script TEXT) [--png OUT.png] [--all]\n"
-     "          [--size WxH] [--json]   gestures, one a line or separated by \";\":\n"
-     "          click NAME | ctrl-click NAME | select NAME... | clear | move NAME by DX DY | move NAME to X Y\n"
-     "          | resize NAME HANDLE DX DY | band X1 Y1 X2 Y2 | align top|left|right|center|bottom\n"
-     "          | arrange horizontal|vertical [SPACING] | delete | key left|right|up|down|delete|ctrl [COUNT]\n"
-     "          | undo | redo | snap on|off | lock on|off\n"
-     "          (NAME: w3, w3.lamp2, w3.tag1, m1.label5, m1.long5, m1.meter17, m1.clock, m1.analog, m1.temp,\n"
-     "          m1.logo; HANDLE: top-left, top, top-right, left, right, bottom-left, bottom, bottom-right;\n"
-     "          module pixels)",
-     "the start-up without a window, then a script of canvas gestures on display N through the canvas's editing "
-     "code; prints what each did and the display's items",
+     "[--offline] [--workdir DIR] [--port 2009] --display N (SCRIPT | --script TEXT) [--png OUT.png]\n"
+     "          [--all] [--size WxH] [--json]   gestures, one a line or separated by \";\":\n"
+     "          click NAME | ctrl-click NAME | select NAME... | clear | move NAME by DX DY\n"
+     "          | move NAME to X Y | resize NAME HANDLE DX DY | band X1 Y1 X2 Y2\n"
+     "          | align top|left|right|center|bottom | arrange horizontal|vertical [SPACING] | delete\n"
+     "          | key left|right|up|down|delete|ctrl [COUNT] | undo | redo | snap on|off | lock on|off\n"
+     "          (NAME: w3, w3.lamp2, w3.tag1, m1.label5, m1.long5, m1.meter17, m1.clock, m1.analog,\n"
+     "          m1.temp, m1.logo; HANDLE: top-left, top, top-right, left, right, bottom-left, bottom,\n"
+     "          bottom-right; module pixels)",
+     "the start-up without a window, then a script of canvas gestures on display N through the "
+     "canvas's editing code; prints what each did and the display's items",
      &runEdit},
     {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N] [--json]",
      "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd "

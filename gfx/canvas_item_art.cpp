@@ -62,14 +62,22 @@ constexpr int kSecondLine = 15;
 // The fallback pictures, drawn once and scaled like theme pictures.
 constexpr int kFallbackSide = 256;
 // Theme picture kinds, for the picture cache.
-enum PictureKind : int { kBorderSkinKind, kLabelSkinKind, kAnalogClockKind, kLogoKind, kTallyKind, kMeterKind };
+enum PictureKind : int {
+    kBorderSkinKind,
+    kLabelSkinKind,
+    kAnalogClockKind,
+    kLogoKind,
+    kTallyKind,
+    kMeterKind
+};
 constexpr std::size_t kScaledCacheLimit = 4096;
 constexpr std::size_t kRenderedCacheLimit = 8192;
 constexpr double kTextFill = 0.6;  // text height in a box drawn with a Qt font
 
 QImage fromRgb(const ThemePicture& picture) {
     if (!picture.present || picture.width <= 0 || picture.height <= 0) return {};
-    const auto expected = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3;
+    const auto expected =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3;
     if (picture.rgb.size() != expected) return {};
     return QImage(picture.rgb.data(), picture.width, picture.height, picture.width * 3, QImage::Format_RGB888)
         .convertToFormat(QImage::Format_RGB32);
@@ -279,12 +287,14 @@ const QImage& ItemArtist::scaled(const QImage& source, QSize size) {
 
 const ItemArtist::Glyphs* ItemArtist::builtInFont(const ModuleRecord& module, int fontIndex) {
     if (module.fontImage.empty()) return nullptr;
-    const auto key = std::make_tuple(static_cast<const void*>(module.fontImage.data()), module.fontImage.size(), fontIndex);
+    const auto key = std::make_tuple(static_cast<const void*>(module.fontImage.data()),
+                                     module.fontImage.size(), fontIndex);
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
         Glyphs glyphs;
         const ParsedEod eod = ParseEodFile(EodKind::Font, module.fontImage);
-        if (eod.status == ReadStatus::Ok && fontIndex >= 0 && static_cast<std::size_t>(fontIndex) < eod.items.size() &&
+        if (eod.status == ReadStatus::Ok && fontIndex >= 0 &&
+            static_cast<std::size_t>(fontIndex) < eod.items.size() &&
             eod.items[static_cast<std::size_t>(fontIndex)]) {
             const std::vector<Byte>& file = *eod.items[static_cast<std::size_t>(fontIndex)];
             const VtfFontInfo info = ParseVtfFont(file);
@@ -295,8 +305,9 @@ const ItemArtist::Glyphs* ItemArtist::builtInFont(const ModuleRecord& module, in
                     if (b.status != ReadStatus::Ok || b.width <= 0 || b.height <= 0) continue;
                     QImage g(b.width, b.height, QImage::Format_Alpha8);
                     for (int y = 0; y < b.height; ++y)
-                        std::copy_n(b.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width),
-                                    b.width, g.scanLine(y));
+                        std::copy_n(
+                            b.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width),
+                            b.width, g.scanLine(y));
                     glyphs.glyph[static_cast<std::size_t>(code)] = std::move(g);
                 }
             }
@@ -348,14 +359,19 @@ void ItemArtist::draw(QPainter& p, const DisplayLayout& display, const LayoutIte
             // The handle points of HandlePoints, for the rectangle drawn (a tentative one too).
             const int w = r.width();
             const int h = r.height();
-            const std::array<QPoint, kHandleCount> at = {
-                QPoint(0, 0),          QPoint(w / 2 - 3, 0),          QPoint(w - kHandleSize, 0),
-                QPoint(0, h / 2 - 3),  QPoint(w - kHandleSize, h / 2 - 3), QPoint(0, h - kHandleSize),
-                QPoint(w / 2 - 3, h - kHandleSize), QPoint(w - kHandleSize, h - kHandleSize)};
+            const std::array<QPoint, kHandleCount> at = {QPoint(0, 0),
+                                                         QPoint(w / 2 - 3, 0),
+                                                         QPoint(w - kHandleSize, 0),
+                                                         QPoint(0, h / 2 - 3),
+                                                         QPoint(w - kHandleSize, h / 2 - 3),
+                                                         QPoint(0, h - kHandleSize),
+                                                         QPoint(w / 2 - 3, h - kHandleSize),
+                                                         QPoint(w - kHandleSize, h - kHandleSize)};
             const HandleMask offered = OfferedHandles(item);
             for (int i = 0; i < kHandleCount; ++i) {
                 if ((offered & (1u << i)) == 0) continue;
-                const QRect square(r.topLeft() + at[static_cast<std::size_t>(i)], QSize(kHandleSize, kHandleSize));
+                const QRect square(r.topLeft() + at[static_cast<std::size_t>(i)],
+                                   QSize(kHandleSize, kHandleSize));
                 p.fillRect(square, CanvasColour(canvas_colour::kHandleSquare));
                 p.fillRect(square.adjusted(1, 1, -1, -1), green);
             }
@@ -368,20 +384,25 @@ void ItemArtist::draw(QPainter& p, const DisplayLayout& display, const LayoutIte
     }
 }
 
-QRect ItemArtist::drawBorderSkin(QPainter& p, const ModuleRecord& module, int skin, const QRect& r, float scale) {
+QRect ItemArtist::drawBorderSkin(QPainter& p, const ModuleRecord& module, int skin, const QRect& r,
+                                 float scale) {
     std::array<const QImage*, kBorderSkinParts> part{};
     for (int k = 0; k < kBorderSkinParts; ++k) {
-        part[static_cast<std::size_t>(k)] = themePicture(module, kBorderSkinKind, skin * kBorderSkinParts + k);
+        part[static_cast<std::size_t>(k)] =
+            themePicture(module, kBorderSkinKind, skin * kBorderSkinParts + k);
         if (part[static_cast<std::size_t>(k)] == nullptr) return r;
     }
-    const auto sized = [scale](int v) { return v > 0 ? std::max(1, static_cast<int>(static_cast<float>(v) * scale)) : 0; };
+    const auto sized = [scale](int v) {
+        return v > 0 ? std::max(1, static_cast<int>(static_cast<float>(v) * scale)) : 0;
+    };
     const auto at = [&](BorderSkinPart k) -> const QImage& { return *part[static_cast<std::size_t>(k)]; };
     const int top = std::min(sized(at(BorderSkinPart::Top).height()), r.height() / 2);
     const int bottom = std::min(sized(at(BorderSkinPart::Bottom).height()), r.height() / 2);
     const int left = std::min(sized(at(BorderSkinPart::Left).width()), r.width() / 2);
     const int right = std::min(sized(at(BorderSkinPart::Right).width()), r.width() / 2);
     const auto drawPart = [&](BorderSkinPart k, const QRect& where) {
-        if (where.width() > 0 && where.height() > 0) p.drawImage(where.topLeft(), scaled(at(k), where.size()));
+        if (where.width() > 0 && where.height() > 0)
+            p.drawImage(where.topLeft(), scaled(at(k), where.size()));
     };
     const int midW = r.width() - left - right;
     const int midH = r.height() - top - bottom;
@@ -389,14 +410,16 @@ QRect ItemArtist::drawBorderSkin(QPainter& p, const ModuleRecord& module, int sk
     drawPart(BorderSkinPart::Top, QRect(r.left() + left, r.top(), midW, top));
     drawPart(BorderSkinPart::TopRight, QRect(r.right() + 1 - right, r.top(), right, top));
     drawPart(BorderSkinPart::Right, QRect(r.right() + 1 - right, r.top() + top, right, midH));
-    drawPart(BorderSkinPart::BottomRight, QRect(r.right() + 1 - right, r.bottom() + 1 - bottom, right, bottom));
+    drawPart(BorderSkinPart::BottomRight,
+             QRect(r.right() + 1 - right, r.bottom() + 1 - bottom, right, bottom));
     drawPart(BorderSkinPart::Bottom, QRect(r.left() + left, r.bottom() + 1 - bottom, midW, bottom));
     drawPart(BorderSkinPart::BottomLeft, QRect(r.left(), r.bottom() + 1 - bottom, left, bottom));
     drawPart(BorderSkinPart::Left, QRect(r.left(), r.top() + top, left, midH));
     return r.adjusted(left, top, -right, -bottom);
 }
 
-void ItemArtist::drawWindow(QPainter& p, const DisplayLayout& display, const LayoutItem& item, const QRect& r) {
+void ItemArtist::drawWindow(QPainter& p, const DisplayLayout& display, const LayoutItem& item,
+                            const QRect& r) {
     if (item.module == nullptr) return;
     const ModuleLayoutImage& image = item.module->image;
     const int slot = item.inputIndex;
@@ -429,7 +452,8 @@ void ItemArtist::drawWindow(QPainter& p, const DisplayLayout& display, const Lay
         const auto top = static_cast<int>(video.top() + h * le16(block, at + 4) / kPerMille);
         const auto bottom = static_cast<int>(video.top() + h - h * le16(block, at + 6) / kPerMille);
         if (right > left && bottom > top)
-            FrameRect(p, QRect(left, top, right - left, bottom - top), RecordColour(image.safeAreaColour(area, slot)));
+            FrameRect(p, QRect(left, top, right - left, bottom - top),
+                      RecordColour(image.safeAreaColour(area, slot)));
     }
     if (look_.showSourceNumbers) drawSourceNumber(p, item, video);
 }
@@ -472,7 +496,8 @@ QImage ItemArtist::renderLabel(const LayoutItem& item, QSize canvasSize) {
     const ModuleRecord& module = *item.module;
     const ModuleLayoutImage& image = module.image;
     const std::size_t record = item.recordOffset;
-    const std::size_t textSize = item.kind == ItemKind::ShortLabel ? li::kShortLabelTextSize : li::kLongLabelTextSize;
+    const std::size_t textSize =
+        item.kind == ItemKind::ShortLabel ? li::kShortLabelTextSize : li::kLongLabelTextSize;
     const std::string text = image.recordText(record, textSize);
     const std::uint32_t flags = image.recordFlags(record);
     const std::uint32_t textColour = le32(image.span(), record + kLabelTextColour);
@@ -489,11 +514,12 @@ QImage ItemArtist::renderLabel(const LayoutItem& item, QSize canvasSize) {
     if ((flags & kLabelSkinOn) != 0) {
         const std::uint8_t letter = image.bytes[record + kLabelSkinLetter];
         const int skin = std::clamp(letter < '0' ? 0 : (letter - '0') / 3, 0, kLabelSkins - 1);
-        const QImage* left = themePicture(module, kLabelSkinKind, skin * kLabelSkinParts + static_cast<int>(LabelSkinPart::Left));
-        const QImage* middle =
-            themePicture(module, kLabelSkinKind, skin * kLabelSkinParts + static_cast<int>(LabelSkinPart::Middle));
-        const QImage* right =
-            themePicture(module, kLabelSkinKind, skin * kLabelSkinParts + static_cast<int>(LabelSkinPart::Right));
+        const QImage* left = themePicture(module, kLabelSkinKind,
+                                          skin * kLabelSkinParts + static_cast<int>(LabelSkinPart::Left));
+        const QImage* middle = themePicture(module, kLabelSkinKind,
+                                            skin * kLabelSkinParts + static_cast<int>(LabelSkinPart::Middle));
+        const QImage* right = themePicture(module, kLabelSkinKind,
+                                           skin * kLabelSkinParts + static_cast<int>(LabelSkinPart::Right));
         if (left != nullptr && middle != nullptr && right != nullptr) {
             const int lw = std::min(w / 2, left->width() * h / std::max(1, left->height()));
             const int rw = std::min(w / 2, right->width() * h / std::max(1, right->height()));
@@ -513,7 +539,8 @@ QImage ItemArtist::renderLabel(const LayoutItem& item, QSize canvasSize) {
         lp.fillRect(surface.rect(), fill);
     }
     const QColor ink = RecordColour(textColour);
-    const Glyphs* font = fontLetter == kUnicodeFontLetter ? nullptr : builtInFont(module, FontIndexOfLetter(fontLetter));
+    const Glyphs* font =
+        fontLetter == kUnicodeFontLetter ? nullptr : builtInFont(module, FontIndexOfLetter(fontLetter));
     if (font != nullptr) {
         int width = 0;
         for (unsigned char c : text) width += font->glyph[c].width();
@@ -546,16 +573,18 @@ void ItemArtist::drawLabel(QPainter& p, const LayoutItem& item, const QRect& r) 
     if (item.module == nullptr) return;
     const ModuleLayoutImage& image = item.module->image;
     const std::size_t record = item.recordOffset;
-    const std::size_t textSize = item.kind == ItemKind::ShortLabel ? li::kShortLabelTextSize : li::kLongLabelTextSize;
+    const std::size_t textSize =
+        item.kind == ItemKind::ShortLabel ? li::kShortLabelTextSize : li::kLongLabelTextSize;
     // Everything the rendered label depends on: the record without its position, the sizes, and
     // the element files it draws with.
     const char* bytes = reinterpret_cast<const char*>(image.bytes.data() + record);
     std::string signature(bytes, li::kRecordGeometry);
     signature.append(bytes + li::kRecordGeometry + 8, li::kRecordText + textSize - li::kRecordGeometry - 8);
-    signature += std::to_string(item.moduleRect.width()) + "x" + std::to_string(item.moduleRect.height()) + ":" +
-                 std::to_string(r.width()) + "x" + std::to_string(r.height()) + ":" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(item.module->fontImage.data())) + ":" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(item.module->theme.labelSkins[0].rgb.data()));
+    signature +=
+        std::to_string(item.moduleRect.width()) + "x" + std::to_string(item.moduleRect.height()) + ":" +
+        std::to_string(r.width()) + "x" + std::to_string(r.height()) + ":" +
+        std::to_string(reinterpret_cast<std::uintptr_t>(item.module->fontImage.data())) + ":" +
+        std::to_string(reinterpret_cast<std::uintptr_t>(item.module->theme.labelSkins[0].rgb.data()));
     if (rendered_.size() >= kRenderedCacheLimit) rendered_.clear();
     Rendered& entry = rendered_[item.id.value];
     if (entry.signature != signature || entry.image.isNull()) {
@@ -571,8 +600,8 @@ void ItemArtist::drawIndicator(QPainter& p, const LayoutItem& item, const QRect&
         p.drawImage(r.topLeft(), scaled(lamp != nullptr ? *lamp : fallbackLamp(), r.size()));
         return;
     }
-    const std::string signature = "tag" + std::to_string(item.tagIndex) + ":" + std::to_string(r.width()) + "x" +
-                                  std::to_string(r.height());
+    const std::string signature = "tag" + std::to_string(item.tagIndex) + ":" + std::to_string(r.width()) +
+                                  "x" + std::to_string(r.height());
     if (rendered_.size() >= kRenderedCacheLimit) rendered_.clear();
     Rendered& entry = rendered_[item.id.value];
     if (entry.signature != signature) {
@@ -586,7 +615,8 @@ void ItemArtist::drawIndicator(QPainter& p, const LayoutItem& item, const QRect&
             tp.setPen(Qt::white);
             const std::string_view name = kStatusTagNames[item.tagIndex - 1u];
             const QString text = QFontMetrics(font).elidedText(
-                QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), Qt::ElideRight, r.width() - 2);
+                QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), Qt::ElideRight,
+                r.width() - 2);
             tp.drawText(tag.rect(), Qt::AlignCenter, text);
         }
         entry.image = std::move(tag);
@@ -594,12 +624,13 @@ void ItemArtist::drawIndicator(QPainter& p, const LayoutItem& item, const QRect&
     p.drawImage(r.topLeft(), entry.image);
 }
 
-void ItemArtist::drawPreview(QPainter& p, const DisplayLayout& display, const LayoutItem& item, const QRect& r) {
+void ItemArtist::drawPreview(QPainter& p, const DisplayLayout& display, const LayoutItem& item,
+                             const QRect& r) {
     static const SystemClock systemClock;
     const std::string text = PreviewText(item, look_.clock != nullptr ? *look_.clock : systemClock);
     const FontDescription font = PreviewFont(item, display.scale);
-    const std::string signature =
-        text + ":" + std::to_string(font.height) + ":" + std::to_string(r.width()) + "x" + std::to_string(r.height());
+    const std::string signature = text + ":" + std::to_string(font.height) + ":" + std::to_string(r.width()) +
+                                  "x" + std::to_string(r.height());
     if (rendered_.size() >= kRenderedCacheLimit) rendered_.clear();
     Rendered& entry = rendered_[item.id.value];
     if (entry.signature != signature) {

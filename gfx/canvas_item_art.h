@@ -61,14 +61,17 @@ inline QColor RecordColour(std::uint32_t value) {
 void FrameRect(QPainter& p, const QRect& r, const QColor& colour);
 
 // QRect of a layout rectangle (right and bottom exclusive).
-inline QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+inline QRect ToQRect(const Rect& r) {
+    return QRect(r.left, r.top, r.width(), r.height());
+}
 
 class ItemArtist {
   public:
     explicit ItemArtist(const CanvasLook& look) : look_(look) {}
 
     // The item at `r` with its marks.
-    void draw(QPainter& p, const DisplayLayout& display, const LayoutItem& item, const QRect& r, ItemMarks marks);
+    void draw(QPainter& p, const DisplayLayout& display, const LayoutItem& item, const QRect& r,
+              ItemMarks marks);
     void forget();
 
   private:

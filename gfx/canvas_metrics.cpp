@@ -26,7 +26,8 @@ bool showsPreview(const LayoutItem& item) {
 std::optional<int> BuiltInFontHeight(const ModuleRecord& module, int fontIndex) {
     if (fontIndex < 0 || fontIndex >= kBuiltInFonts || module.fontImage.empty()) return std::nullopt;
     const ParsedEod eod = ParseEodFile(EodKind::Font, module.fontImage);
-    if (eod.status != ReadStatus::Ok || static_cast<std::size_t>(fontIndex) >= eod.items.size()) return std::nullopt;
+    if (eod.status != ReadStatus::Ok || static_cast<std::size_t>(fontIndex) >= eod.items.size())
+        return std::nullopt;
     const auto& item = eod.items[static_cast<std::size_t>(fontIndex)];
     if (!item) return std::nullopt;
     const VtfFontInfo info = ParseVtfFont(*item);
@@ -43,12 +44,14 @@ FontDescription PreviewFont(const LayoutItem& item, float scale) {
     if (item.module != nullptr) {
         const std::uint8_t letter =
             item.module->image.bytes.at(item.recordOffset + layout_image::kRecordFontLetter);
-        moduleHeight = BuiltInFontHeight(*item.module, FontIndexOfLetter(letter)).value_or(kFallbackFontHeight);
+        moduleHeight =
+            BuiltInFontHeight(*item.module, FontIndexOfLetter(letter)).value_or(kFallbackFontHeight);
     }
     FontDescription font;
     font.faceName = kPreviewFace;
     font.weight = kPreviewWeight;
-    font.height = std::max(kMinPreviewCell, static_cast<int>(std::lround(static_cast<float>(moduleHeight) * scale)));
+    font.height =
+        std::max(kMinPreviewCell, static_cast<int>(std::lround(static_cast<float>(moduleHeight) * scale)));
     return font;
 }
 
@@ -65,7 +68,8 @@ void MeasurePreviewExtents(DisplayLayout& display, TextRenderer& renderer, const
     for (int i = 0; i < display.itemCount(); ++i) {
         LayoutItem& item = display.item(i);
         if (!showsPreview(item) || item.module == nullptr) continue;
-        const TextRenderer::Extent e = renderer.measure(PreviewText(item, clock), PreviewFont(item, display.scale));
+        const TextRenderer::Extent e =
+            renderer.measure(PreviewText(item, clock), PreviewFont(item, display.scale));
         SetPreviewExtent(display, item, Size{std::max(e.width, 0), std::max(e.height, 0)});
     }
 }

@@ -45,7 +45,8 @@ MovingLayer movingLayer(const DisplayLayout* display, const CanvasSession& sessi
             const LayoutItem* item = display->find(*it);
             if (item == nullptr || !item->shown) continue;
             const bool selected = item->id == display->selectedItem;
-            layer.movers.push_back(Mover{item, displayedRect(*display, session, *item), ItemMarks{selected, false, true}});
+            layer.movers.push_back(
+                Mover{item, displayedRect(*display, session, *item), ItemMarks{selected, false, true}});
             layer.multiBounds = layer.multiBounds.united(layer.movers.back().rect);
         }
         if (members.size() < 2) layer.multiBounds = QRect();
@@ -54,7 +55,8 @@ MovingLayer movingLayer(const DisplayLayout* display, const CanvasSession& sessi
             layer.movers.push_back(
                 Mover{selected, displayedRect(*display, session, *selected), ItemMarks{true, true, false}});
     }
-    for (const Mover& m : layer.movers) layer.bounds = layer.bounds.united(m.rect.adjusted(-1, -1, 1, 1).translated(origin));
+    for (const Mover& m : layer.movers)
+        layer.bounds = layer.bounds.united(m.rect.adjusted(-1, -1, 1, 1).translated(origin));
     // The dashed frame around the members stands two pixels outside them.
     if (!layer.multiBounds.isNull())
         layer.bounds = layer.bounds.united(layer.multiBounds.adjusted(-3, -3, 3, 3).translated(origin));
@@ -103,7 +105,9 @@ void drawMultiBounds(QPainter& p, const QRect& bounds) {
 }
 
 // `Rect` of a QRect (right and bottom exclusive).
-Rect toRect(const QRect& r) { return Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+Rect toRect(const QRect& r) {
+    return Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
 
 }  // namespace
 
@@ -116,7 +120,8 @@ struct CanvasPainter::Impl {
     QRect lastMoving;  // client pixels of the moving layer now in the picture
 
     void buildBackground(const DisplayLayout* display, const CanvasSession& session);
-    void drawLayer(QPainter& p, const DisplayLayout& display, const CanvasSession& session, const MovingLayer& layer);
+    void drawLayer(QPainter& p, const DisplayLayout& display, const CanvasSession& session,
+                   const MovingLayer& layer);
 };
 
 void CanvasPainter::Impl::buildBackground(const DisplayLayout* display, const CanvasSession& session) {
@@ -129,8 +134,10 @@ void CanvasPainter::Impl::buildBackground(const DisplayLayout* display, const Ca
     const int grid = std::max(1, session.grid);
     const QColor vertical = CanvasColour(canvas_colour::kGridVertical);
     const QColor horizontal = CanvasColour(canvas_colour::kGridHorizontal);
-    for (int x = area.left(); x <= area.right(); x += grid) p.fillRect(QRect(x, area.top(), 1, area.height()), vertical);
-    for (int y = area.top(); y <= area.bottom(); y += grid) p.fillRect(QRect(area.left(), y, area.width(), 1), horizontal);
+    for (int x = area.left(); x <= area.right(); x += grid)
+        p.fillRect(QRect(x, area.top(), 1, area.height()), vertical);
+    for (int y = area.top(); y <= area.bottom(); y += grid)
+        p.fillRect(QRect(area.left(), y, area.width(), 1), horizontal);
     FrameRect(p, area, CanvasColour(canvas_colour::kDisplayFrame));
 
     // Back to front; what moves with the pointer is drawn over the background.
@@ -145,7 +152,8 @@ void CanvasPainter::Impl::buildBackground(const DisplayLayout* display, const Ca
         const ItemGroup* group = item.group;
         if (group == nullptr || group->anchor != &item) continue;
         const auto member = [&](const LayoutItem* m) {
-            if (m != nullptr && m != &item && still(*m)) artist.draw(p, *display, *m, ToQRect(m->canvasRect), ItemMarks{});
+            if (m != nullptr && m != &item && still(*m))
+                artist.draw(p, *display, *m, ToQRect(m->canvasRect), ItemMarks{});
         };
         for (const LayoutItem* m : group->lamps) member(m);
         for (const LayoutItem* m : group->members) member(m);

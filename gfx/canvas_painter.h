@@ -85,10 +85,10 @@ inline constexpr std::array<std::string_view, 12> kVideoFormatNames = {
 // How the windows of a module are numbered for the operator: the module's number and what its
 // connection record says.
 struct WindowNumbering {
-    int moduleNumber = 0;       // from 0, as the operator counts the modules
-    int groupValue = 0;         // 1 and more put a letter (A for 1, B for 2 …) in front
-    bool alternative = false;   // numbered by the window's number within its chain
-    int inputNumbering = 0;     // negative: numbered across the modules by input
+    int moduleNumber = 0;      // from 0, as the operator counts the modules
+    int groupValue = 0;        // 1 and more put a letter (A for 1, B for 2 …) in front
+    bool alternative = false;  // numbered by the window's number within its chain
+    int inputNumbering = 0;    // negative: numbered across the modules by input
 };
 
 // The source number text of a window, as the canvas draws it centred over the window.
@@ -99,8 +99,9 @@ struct SourceNumberText {
     bool raised = false;                // the first line stands 9 pixels higher
 };
 // "%d.%d" (module number + 1, input index + 1); with a group value "%C%d.%d" with its letter in
-// front; with the alternative numbering "%d" with the window's number within its chain (+ 1),
-// raised, and a second line with the source number held for the window (when it holds one);
+// front; with the alternative numbering "%d" with the window's number within its chain (the
+// display: LayoutItem::windowNumber + 1), raised, and a second line with the source number held
+// for the window (when it holds one);
 // with a negative input numbering flag "%d" with input index + module number × 4 + 1.
 SourceNumberText WindowSourceNumber(const LayoutItem& window, const WindowNumbering& numbering,
                                     std::optional<int> heldSourceNumber);

@@ -81,7 +81,8 @@ constexpr std::uint32_t kAmber = 0x8000C0FF;
 constexpr std::uint32_t kYellow = 0x0000FFFF;
 constexpr std::uint32_t kCyan = 0x00FFFF00;
 
-void putGeometry(Bytes b, std::size_t at, std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+void putGeometry(Bytes b, std::size_t at, std::uint16_t x, std::uint16_t y, std::uint16_t w,
+                 std::uint16_t h) {
     setLe16(b, at, x);
     setLe16(b, at + 2, y);
     setLe16(b, at + 4, w);
@@ -93,7 +94,8 @@ void putText(Bytes b, std::size_t at, const std::string& text) {
 }
 
 // A shown object record at `record` with its geometry.
-void showObject(Bytes image, std::size_t record, std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+void showObject(Bytes image, std::size_t record, std::uint16_t x, std::uint16_t y, std::uint16_t w,
+                std::uint16_t h) {
     setLe32(image, record, le32(image, record) | kShown);
     putGeometry(image, record + kRecordGeometry, x, y, w, h);
 }
@@ -124,18 +126,20 @@ std::vector<Byte> latestLayoutRecord(int unitIndex, bool lastOfDisplay) {
 
         // Its short label under the picture: white on blue, the first built-in font.
         const std::size_t label = kShortLabels + kShortLabelSize * static_cast<std::size_t>(w);
-        showObject(image, label, static_cast<std::uint16_t>(x + 74), static_cast<std::uint16_t>(y + kWindowHeight + 8),
-                   300, 40);
+        showObject(image, label, static_cast<std::uint16_t>(x + 74),
+                   static_cast<std::uint16_t>(y + kWindowHeight + 8), 300, 40);
         image[label + kRecordFontLetter] = 'B';
         setLe32(image, label + kLabelTextColour, kWhite);
         setLe32(image, label + kLabelBackground, kLabelBlue);
-        putText(image, label + kRecordText, "UNIT " + std::to_string(unitIndex + 1) + " IN " + std::to_string(w + 1));
+        putText(image, label + kRecordText,
+                "UNIT " + std::to_string(unitIndex + 1) + " IN " + std::to_string(w + 1));
 
         // A tally lamp in the picture's top-left corner, two meter bars along its right edge.
-        showObject(image, block + kTallyLamps, static_cast<std::uint16_t>(x + 8), static_cast<std::uint16_t>(y + 8), 24,
-                   24);
+        showObject(image, block + kTallyLamps, static_cast<std::uint16_t>(x + 8),
+                   static_cast<std::uint16_t>(y + 8), 24, 24);
         for (int bar = 0; bar < 2; ++bar) {
-            const std::size_t entry = kMeterTable + kMeterEntrySize * static_cast<std::size_t>(kMetersPerWindow * w + bar);
+            const std::size_t entry =
+                kMeterTable + kMeterEntrySize * static_cast<std::size_t>(kMetersPerWindow * w + bar);
             image[entry] = 1;
             setLe16(image, entry + kMeterX, static_cast<std::uint16_t>(x + kWindowWidth - 36 + 16 * bar));
             setLe16(image, entry + kMeterY, static_cast<std::uint16_t>(y + 16));

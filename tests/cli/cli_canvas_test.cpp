@@ -107,8 +107,8 @@ TEST_F(CliCanvas, DrawsTheDisplayAndListsItsItemsAsTheCanvasPlacesThem) {
 
     // Every shown item: its module rectangle, and the canvas rectangle derived from it.
     const auto items = ItemsByName(doc);
-    for (const char* name : {"w1", "w4", "w5", "w8", "m1.label1", "m2.label4", "m1.meter1", "w1.lamp1", "m1.analog",
-                             "m1.temp", "m2.clock", "m2.logo"})
+    for (const char* name : {"w1", "w4", "w5", "w8", "m1.label1", "m2.label4", "m1.meter1", "w1.lamp1",
+                             "m1.analog", "m1.temp", "m2.clock", "m2.logo"})
         EXPECT_EQ(items.count(name), 1u) << name;
     ASSERT_EQ(items.count("w1"), 1u);
     const Json& w1 = *items.at("w1");
@@ -170,17 +170,19 @@ TEST_F(CliCanvas, EditRunsGesturesThroughTheCanvasEditor) {
         results.push_back(step["gesture"].string() + ": " + step["result"].string());
         EXPECT_FALSE(step["refused"].boolean());
     }
-    EXPECT_EQ(results, (std::vector<std::string>{
-                           "select w1: selected", "move w1 by 100 50: applied", "resize w1 bottom-right -48 -52: applied",
-                           "move w5 by 40 0: applied", "select w1 w5: selected", "align left: applied",
-                           "undo: applied", "redo: applied", "select w1 w5: selected", "key right 2: applied"}));
+    EXPECT_EQ(results,
+              (std::vector<std::string>{"select w1: selected", "move w1 by 100 50: applied",
+                                        "resize w1 bottom-right -48 -52: applied", "move w5 by 40 0: applied",
+                                        "select w1 w5: selected", "align left: applied", "undo: applied",
+                                        "redo: applied", "select w1 w5: selected", "key right 2: applied"}));
     EXPECT_EQ(doc["steps"][4]["line"].integer(), 5);
 
     // Aligned on the further left of the two (window 5 moved right by 40, window 1 by 100), then,
     // selected again after Undo and Redo cleared the selection, two arrow keys of one grid cell
     // (8 module pixels) each.
     const auto items = ItemsByName(doc["display"]);
-    EXPECT_EQ(BoxOf((*items.at("w1"))["module"]), (Box{w5.x + 40 + 16, w1.y + 50, w1.width - 48, w1.height - 52}));
+    EXPECT_EQ(BoxOf((*items.at("w1"))["module"]),
+              (Box{w5.x + 40 + 16, w1.y + 50, w1.width - 48, w1.height - 52}));
     EXPECT_EQ(BoxOf((*items.at("w5"))["module"]), (Box{w5.x + 40 + 16, w5.y, w5.width, w5.height}));
     EXPECT_TRUE((*items.at("w1"))["multi"].boolean());
     EXPECT_TRUE((*items.at("w5"))["selected"].boolean());
@@ -188,13 +190,14 @@ TEST_F(CliCanvas, EditRunsGesturesThroughTheCanvasEditor) {
     EXPECT_EQ(doc["writeOuts"].integer(), 15);
     const std::string status = doc["status"].string();
     EXPECT_EQ(status.substr(0, status.find(')') + 1),
-              "(" + std::to_string(w5.x + 56) + " , " + std::to_string(w5.y) + " , " + std::to_string(w5.width) +
-                  " , " + std::to_string(w5.height) + ")");
+              "(" + std::to_string(w5.x + 56) + " , " + std::to_string(w5.y) + " , " +
+                  std::to_string(w5.width) + " , " + std::to_string(w5.height) + ")");
     EXPECT_NE(status.find("Source No.1  (Window No.5)"), std::string::npos) << status;
 }
 
 TEST_F(CliCanvas, ARefusedGestureEndsTheScriptWithStatusOne) {
-    const CliResult r = run({"edit", "--display", "1", "--script", "move w1 by 8 0; undo; undo; move w1 by 8 0"});
+    const CliResult r =
+        run({"edit", "--display", "1", "--script", "move w1 by 8 0; undo; undo; move w1 by 8 0"});
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_NE(r.err.find("No More Level !"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("line 1: undo: refused: nothing to undo"), std::string::npos) << r.err;

@@ -67,9 +67,11 @@ class CanvasPicture : public ::testing::Test {
 
     // Builds the items from the image again and fits the display as the canvas does.
     void rebuild() {
-        BuildModel(modules, displays, [](int) { return true; }, false);
+        BuildModel(
+            modules, displays, [](int) { return true; }, false);
         display = &displays.at(0);
-        const CanvasFit f = FitDisplayToCanvas(*display, session, CanvasArea{Rect{0, 0, 1000, 600}, 0}, false);
+        const CanvasFit f =
+            FitDisplayToCanvas(*display, session, CanvasArea{Rect{0, 0, 1000, 600}, 0}, false);
         ASSERT_EQ(f.scale, 0.5f);
         ASSERT_EQ(session.origin, kOrigin);
         painter.setSize(Size{1000, 600});
@@ -151,8 +153,8 @@ TEST_F(CanvasPicture, SelectedWindowShowsItsFrameAndEightHandles) {
     // The window is 400 x 300 canvas pixels at canvas 50,50.
     const int left = 20 + 50;
     const int top = 30 + 50;
-    const std::vector<Point> handles{{0, 0},       {197, 0},       {393, 0},      {0, 147},
-                                     {393, 147},   {0, 293},       {197, 293},    {393, 293}};
+    const std::vector<Point> handles{{0, 0},     {197, 0}, {393, 0},   {0, 147},
+                                     {393, 147}, {0, 293}, {197, 293}, {393, 293}};
     for (const Point h : handles) {
         SCOPED_TRACE(testing::Message() << "handle at " << h.x << "," << h.y);
         EXPECT_EQ(at(left + h.x, top + h.y), cc::kHandleSquare);
@@ -385,7 +387,13 @@ TEST(WindowSourceNumber, FourFormsOfTheSourceNumber) {
         {"group B, in yellow", {2, 2, false, 0}, std::nullopt, "B3.2", std::nullopt, true, false},
         {"alternative: window number and held source", {2, 0, true, 0}, 17, "7", "17", false, true},
         {"alternative without a held source", {2, 0, true, 0}, std::nullopt, "7", std::nullopt, false, true},
-        {"numbered by input across modules", {2, 0, false, -1}, std::nullopt, "10", std::nullopt, false, false},
+        {"numbered by input across modules",
+         {2, 0, false, -1},
+         std::nullopt,
+         "10",
+         std::nullopt,
+         false,
+         false},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.what);

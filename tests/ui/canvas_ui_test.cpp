@@ -56,7 +56,8 @@ struct ViewFixture {
         img.setMeterEntry(0, MeterEntry{1, 1840, 760, 20, 200});
         modules.add(std::move(m));
         module = &modules.at(0);
-        BuildModel(modules, displays, [](int) { return true; }, false);
+        BuildModel(
+            modules, displays, [](int) { return true; }, false);
 
         view = std::make_unique<CChildView>();
         view->resize(1000, 600);
@@ -81,7 +82,8 @@ struct ViewFixture {
         throw std::logic_error("no such item");
     }
 
-    void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, mods);
         QCoreApplication::sendEvent(view.get(), &e);
@@ -105,7 +107,9 @@ struct ViewFixture {
         press(at, mods);
         release(at, mods);
     }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(view.get(), Qt::Key(k), mods); }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(view.get(), Qt::Key(k), mods);
+    }
 
     std::uint32_t pixel(int x, int y) const { return view->grab().toImage().pixel(x, y) & 0xFFFFFFu; }
     bool saw(std::string_view text) const {

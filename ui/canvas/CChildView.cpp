@@ -76,7 +76,8 @@ void CChildView::attach(Binding binding) {
     painter_.look = binding_.look;
     if (painter_.look.clock == nullptr) painter_.look.clock = binding_.clock;
     editor_.reset();
-    if (binding_.displays != nullptr) editor_ = std::make_unique<CanvasEditor>(*binding_.displays, binding_.editor);
+    if (binding_.displays != nullptr)
+        editor_ = std::make_unique<CanvasEditor>(*binding_.displays, binding_.editor);
     refit();
     setStatus(QString::fromLatin1(kNoneSelectText.data(), static_cast<qsizetype>(kNoneSelectText.size())));
 }
@@ -92,7 +93,8 @@ void CChildView::refit() {
     if (display != nullptr) {
         editor_->fit(area());
         // The preview extents belong to the scale they were measured at.
-        MeasurePreviewExtents(*display, *renderer_, binding_.clock != nullptr ? *binding_.clock : kSystemClock);
+        MeasurePreviewExtents(*display, *renderer_,
+                              binding_.clock != nullptr ? *binding_.clock : kSystemClock);
     }
     redraw();
 }
@@ -189,7 +191,8 @@ void CChildView::mousePressEvent(QMouseEvent* event) {
 
 void CChildView::mouseMoveEvent(QMouseEvent* event) {
     if (!editor_) return;
-    apply(editor_->move(canvasPoint(event->position().toPoint()), (event->buttons() & Qt::LeftButton) != 0), true);
+    apply(editor_->move(canvasPoint(event->position().toPoint()), (event->buttons() & Qt::LeftButton) != 0),
+          true);
 }
 
 void CChildView::mouseReleaseEvent(QMouseEvent* event) {

@@ -194,7 +194,9 @@ void CMainFrame::attachCanvas() {
     // The write-out to the modules is not wired in yet: edits stay in the images.
     binding.editor.writer = &noWriter_;
     binding.editor.progressWindowOpen = [this] { return progress_ != nullptr && progress_->isVisible(); };
-    binding.editor.borderSkins = [](const ModuleRecord& m, int skin) { return BorderSkinThicknessOf(m, skin); };
+    binding.editor.borderSkins = [](const ModuleRecord& m, int skin) {
+        return BorderSkinThicknessOf(m, skin);
+    };
     binding.editor.statusSources.modelName = [this](const ModuleRecord& m) {
         std::vector<ModuleInventory> records;
         for (int i = 0; i < program_.addresses.count(); ++i)
@@ -203,7 +205,8 @@ void CMainFrame::attachCanvas() {
     };
     binding.editor.statusSources.address = [this](const ModuleRecord& m) {
         const int slot = m.slot();
-        return slot >= 0 && slot < program_.addresses.count() ? program_.addresses[slot].address() : std::string();
+        return slot >= 0 && slot < program_.addresses.count() ? program_.addresses[slot].address()
+                                                              : std::string();
     };
     binding.editor.isSlotConnected = [this](int slot) { return program_.link.connections().connected(slot); };
     binding.editor.offlineMode = [this] { return program_.settings.offlineMode(); };
@@ -216,7 +219,9 @@ void CMainFrame::attachCanvas() {
     };
     // The selector lies over the canvas's left edge; the display is fitted right of it.
     binding.selectorRight = [this] {
-        return selector_ != nullptr && selector_->isVisible() ? selector_->geometry().right() + 1 - canvas_->x() : 0;
+        return selector_ != nullptr && selector_->isVisible()
+                   ? selector_->geometry().right() + 1 - canvas_->x()
+                   : 0;
     };
     canvas_->attach(std::move(binding));
     if (CanvasEditor* editor = canvas_->editor()) {
