@@ -135,6 +135,7 @@ class CanvasViewTest : public QObject {
     void doubleClickOnAMeterRoutesItToHdmiWithoutAWriteOut();
     void offlineDisplayRefusesThePress();
     void resizeFitsAgain();
+    void oneToOneShowsModulePixelsAndArrowsScroll();
 };
 
 void CanvasViewTest::attachedViewShowsTheFittedDisplay() {
@@ -326,6 +327,32 @@ void CanvasViewTest::resizeFitsAgain() {
     QVERIFY(!f.display().selectedItem.valid());
     QCOMPARE(f.item(ItemKind::Window, 0).canvasRect, (Rect{100, 100, 900, 700}));
     QCOMPARE(f.item(ItemKind::Window, 0).moduleRect, (Rect{100, 100, 900, 700}));
+}
+
+void CanvasViewTest::oneToOneShowsModulePixelsAndArrowsScroll() {
+    ViewFixture f;
+    f.click(QPoint(270, 230));
+    f.view->setOneToOne(true);
+    QVERIFY(f.view->oneToOne());
+    QCOMPARE(f.display().scale, 1.0f);
+    QCOMPARE(f.view->editor()->session().grid, 8);
+    LayoutItem& window = f.item(ItemKind::Window, 0);
+    QCOMPARE(window.canvasRect, (Rect{100, 100, 900, 700}));
+    // The selected window is centred in the 1000 x 600 client area.
+    const Point origin = f.view->editor()->session().origin;
+    QCOMPARE(origin.x + 500, 500);
+    QCOMPARE(origin.y + 400, 300);
+    QCOMPARE(f.pixel(origin.x + 100, origin.y + 300), cc::kSelected);
+
+    // Nothing selected: the arrows scroll the canvas.
+    f.click(QPoint(5, 5));
+    f.key(Qt::Key_Right);
+    QCOMPARE(f.view->editor()->session().origin.x, origin.x - 5);
+    QCOMPARE(window.moduleRect, (Rect{100, 100, 900, 700}));
+
+    f.view->setOneToOne(false);
+    QVERIFY(!f.view->oneToOne());
+    QCOMPARE(f.display().scale, 0.5f);
 }
 
 QTEST_MAIN(CanvasViewTest)

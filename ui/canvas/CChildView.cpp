@@ -92,10 +92,24 @@ void CChildView::refit() {
     DisplayLayout* display = editor_ ? editor_->display() : nullptr;
     if (display != nullptr) {
         editor_->fit(area());
-        // The preview extents belong to the scale they were measured at.
+        measurePreviews();
+    }
+    redraw();
+}
+
+void CChildView::measurePreviews() {
+    if (DisplayLayout* display = editor_ ? editor_->display() : nullptr)
         MeasurePreviewExtents(*display, *renderer_,
                               binding_.clock != nullptr ? *binding_.clock : kSystemClock);
-    }
+}
+
+void CChildView::setOneToOne(bool on) {
+    if (!editor_ || editor_->display() == nullptr || on == oneToOne()) return;
+    if (on)
+        editor_->enterOneToOne(Rect{0, 0, width(), height()});
+    else
+        editor_->leaveOneToOne(area());
+    measurePreviews();
     redraw();
 }
 

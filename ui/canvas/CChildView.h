@@ -70,6 +70,12 @@ class CChildView : public QWidget {
     // Redraws everything (a switch or an object's look changed).
     void redraw();
 
+    // "GUI Mode" 1:1: module pixels one to one, the display (or the selected item) centred, the
+    // arrow keys scrolling while nothing is selected. Leaving fits the display again and keeps
+    // the selected item.
+    void setOneToOne(bool on);
+    bool oneToOne() const { return editor_ != nullptr && editor_->session().oneToOne; }
+
     // Undo and Redo from the menu or the tool bar: both write out.
     void undo();
     void redo();
@@ -101,6 +107,8 @@ class CChildView : public QWidget {
     // Client position to canvas pixels of the display.
     Point canvasPoint(QPoint client) const;
     CanvasArea area() const;
+    // The preview extents belong to the scale they were measured at: after every change of it.
+    void measurePreviews();
 
     Binding binding_;
     std::unique_ptr<CanvasEditor> editor_;
