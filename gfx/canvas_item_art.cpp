@@ -320,7 +320,9 @@ const ItemArtist::Glyphs* ItemArtist::builtInFont(const ModuleRecord& module, in
 void ItemArtist::draw(QPainter& p, const DisplayLayout& display, const LayoutItem& item, const QRect& r,
                       ItemMarks marks) {
     if (r.width() <= 0 || r.height() <= 0) return;
-    p.fillRect(r, Qt::black);
+    // Black first; the kinds other than windows cover their whole rectangle with their picture,
+    // so only a window (its video) or an item without a module needs the fill.
+    if (item.kind == ItemKind::Window || item.module == nullptr) p.fillRect(r, Qt::black);
     switch (item.kind) {
         case ItemKind::Window:
             drawWindow(p, display, item, r);
