@@ -1,8 +1,8 @@
 // The canvas painter at work, offscreen: a full repaint of a display of 1300 shown items in a
 // 1440 × 900 canvas (what every selection change, command and fit draws; the goal is below 8 ms),
 // the first one after a fit or a theme change (labels, tags and previews rendered again), and
-// one frame of a drag (restore the background under the moving layer, draw it again) with 1 and
-// with 100 items held.
+// one frame of a drag (restore the background under the moving layer, draw it again) with a
+// window held and with 100 items held together.
 
 #include <benchmark/benchmark.h>
 
@@ -137,7 +137,9 @@ void BM_CanvasDragFrame(benchmark::State& state) {
     CanvasSession& session = d.session;
     const int held = static_cast<int>(state.range(0));
     if (held == 1) {
-        display.selectedItem = display.item(display.itemCount() / 2).id;
+        // A window: the largest item the pointer usually holds.
+        for (int i = 0; i < display.itemCount() && !display.selectedItem.valid(); ++i)
+            if (display.item(i).kind == ItemKind::Window) display.selectedItem = display.item(i).id;
         session.refreshHandles(display);
         session.dragHandle = DragHandle::Body;
     } else {
