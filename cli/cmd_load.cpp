@@ -26,11 +26,10 @@
 
 #include "cli/cli_args.h"
 #include "cli/commands.h"
+#include "cli/headless_startup.h"
 #include "cli/json_writer.h"
-#include "cli/tree_output.h"
 #include "layout/layout_item.h"
 #include "link/inventory.h"
-#include "shell/module_search.h"
 #include "shell/startup.h"
 
 namespace tessaly::cli {
@@ -184,42 +183,10 @@ int runLoad(CliContext& ctx, const std::vector<std::string>& args) {
         }
     }
 
-    Program program(LinkOptions{LinkTiming{}, static_cast<std::uint16_t>(port)});
-    program.link.setOperator(&ctx.op);
-    SystemClock clock;
-    InitialiseProgramState(program, clock);
-    if (PrepareWorkingFolder(program, ctx.op, fs::current_path()) == StartupStep::Abort) return kExitFailed;
-
-    program.settings.setOfflineMode(a.has("--offline"));
-    // The listed addresses, never a sweep: the stored choice is put back once the search is open,
-    // so that the settings the search writes keep it.
-    const Byte autoDiscovery = program.settings.bytes()[GuiSettings::kAutoDiscovery];
-    program.settings.bytes()[GuiSettings::kAutoDiscovery] = 0;
-
-    StatusPrinter printer;
-    SearchClose closed = SearchClose::Stay;
-    {
-        ModuleSearch search(program, ctx.op, &printer);
-        search.open();
-        program.settings.bytes()[GuiSettings::kAutoDiscovery] = autoDiscovery;
-        search.waitForSequence();
-        printTreeLines(std::cerr, search.treeLines());
-        if (search.totalUnits() <= 0) {
-            std::cerr << "no module to load: "
-                      << (a.has("--offline") ? kModuleSystemListFileName : kAddressIniFileName)
-                      << " lists none that answered\n";
-            search.quit();
-            return kExitFailed;
-        }
-        closed = search.ok();
-    }
-    if (closed != SearchClose::CloseOk) {
-        std::cerr << "the module search did not close with OK\n";
-        program.link.connections().closeAll();
-        return kExitFailed;
-    }
-
-    const ModuleStartupResult result = RunModuleStartup(program, ctx.op);
+    HeadlessStartup started = RunHeadlessStartup(ctx, a.has("--offline"), static_cast<std::uint16_t>(port));
+    if (!started.program) return started.exitStatus;
+    Program& program = *started.program;
+    const ModuleStartupResult& result = started.result;
     printDisplays(program, result, a.has("--json"));
     program.link.connections().closeAll();
     return kExitOk;

@@ -1,5 +1,6 @@
 #include "cli/json_writer.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace tessaly::cli {
@@ -133,6 +134,13 @@ JsonWriter& JsonWriter::value(std::string_view text) {
 
 JsonWriter& JsonWriter::value(bool flag) {
     return raw(flag ? "true" : "false");
+}
+
+JsonWriter& JsonWriter::value(double number) {
+    if (!std::isfinite(number)) return null();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", number);
+    return raw(buf);
 }
 
 JsonWriter& JsonWriter::null() {

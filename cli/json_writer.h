@@ -32,6 +32,9 @@ class JsonWriter {
     JsonWriter& value(bool flag);
     template <std::integral T>
     requires(!std::same_as<T, bool>) JsonWriter& value(T number) { return raw(std::to_string(number)); }
+    // A finite number with up to 6 significant digits; null for infinity or NaN.
+    JsonWriter& value(double number);
+    JsonWriter& value(float number) { return value(static_cast<double>(number)); }
     JsonWriter& null();
 
     template <typename T>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_args.h"
+#include "cli/cmd_canvas.h"
 #include "cli/cmd_discover.h"
 #include "cli/cmd_files.h"
 #include "cli/cmd_flash_save.h"
@@ -28,7 +29,7 @@
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 13> kSubcommands{{
+const std::array<Subcommand, 15> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once] [--json]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -80,6 +81,25 @@ const std::array<Subcommand, 13> kSubcommands{{
      "the program's start-up without a window: search the listed modules, load every module's data, form the "
      "displays and print them",
      &runLoad},
+    {"canvas",
+     "[--offline] [--workdir DIR] [--port 2009] --display N [--png OUT.png] [--geometry [--all]]\n"
+     "          [--size WxH] [--json]",
+     "the start-up without a window, then display N drawn as the canvas draws it (1280x720 unless "
+     "--size), and with --geometry every shown item's (--all: every item's) module and canvas rectangle",
+     &runCanvas},
+    {"edit",
+     "[--offline] [--workdir DIR] [--port 2009] --display N (SCRIPT | --script TEXT) [--png OUT.png]\n"
+     "          [--all] [--size WxH] [--json]   gestures, one a line or separated by \";\":\n"
+     "          click NAME | ctrl-click NAME | select NAME... | clear | move NAME by DX DY\n"
+     "          | move NAME to X Y | resize NAME HANDLE DX DY | band X1 Y1 X2 Y2\n"
+     "          | align top|left|right|center|bottom | arrange horizontal|vertical [SPACING] | delete\n"
+     "          | key left|right|up|down|delete|ctrl [COUNT] | undo | redo | snap on|off | lock on|off\n"
+     "          (NAME: w3, w3.lamp2, w3.tag1, m1.label5, m1.long5, m1.meter17, m1.clock, m1.analog,\n"
+     "          m1.temp, m1.logo; HANDLE: top-left, top, top-right, left, right, bottom-left, bottom,\n"
+     "          bottom-right; module pixels)",
+     "the start-up without a window, then a script of canvas gestures on display N through the "
+     "canvas's editing code; prints what each did and the display's items",
+     &runEdit},
     {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N] [--json]",
      "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd "
      "skin) to PNG",

@@ -10,55 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gfx/qt_font.h"
+
 namespace tessaly {
 
 namespace {
-
-constexpr int kNormalWeight = 400;
-constexpr int kLightestWeight = 1;
-constexpr int kHeaviestWeight = 1000;
-
-int cellHeight(QFont font, int pixelSize) {
-    font.setPixelSize(pixelSize);
-    return QFontMetrics(font).height();
-}
-
-// A font description as a QFont. The height's sign says what it measures: negative is the
-// character height (the em, what Qt calls the pixel size), positive the cell height (ascent +
-// descent). For a cell height the largest pixel size whose cell does not exceed it is taken (1 at
-// least); 0 asks for the default cell height.
-QFont toQFont(const FontDescription& description) {
-    QFont font;
-    if (!description.faceName.empty()) font.setFamily(QString::fromStdString(description.faceName));
-    const int weight = description.weight == 0
-                           ? kNormalWeight
-                           : std::clamp(description.weight, kLightestWeight, kHeaviestWeight);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    font.setItalic(description.italic);
-    font.setUnderline(description.underline);
-    // The modules take grey levels, so no colour fringes; integral advances, so that what is
-    // measured is what is drawn.
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
-    font.setHintingPreference(QFont::PreferFullHinting);
-    font.setKerning(false);
-
-    if (description.height < 0) {
-        font.setPixelSize(-description.height);
-        return font;
-    }
-    const int wantedCell = description.height == 0 ? kDefaultCellHeight : description.height;
-    int low = 1;  // always taken, even when its cell is taller than asked
-    int high = wantedCell;
-    while (low < high) {
-        const int mid = low + (high - low + 1) / 2;
-        if (cellHeight(font, mid) <= wantedCell)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    font.setPixelSize(low);
-    return font;
-}
 
 TextRenderer::Extent extentOf(const QFontMetrics& metrics, const QString& text) {
     return {metrics.horizontalAdvance(text), metrics.height()};
@@ -69,13 +25,13 @@ TextRenderer::Extent extentOf(const QFontMetrics& metrics, const QString& text) 
 TextRenderer::Extent QtTextRenderer::measure(std::string_view utf8Text, const FontDescription& font) {
     std::lock_guard lock(mutex_);
     const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
-    return extentOf(QFontMetrics(toQFont(font)), text);
+    return extentOf(QFontMetrics(ToQFont(font)), text);
 }
 
 GreyImage QtTextRenderer::render(std::string_view utf8Text, const FontDescription& font) {
     std::lock_guard lock(mutex_);
     const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
-    const QFont qfont = toQFont(font);
+    const QFont qfont = ToQFont(font);
     const QFontMetrics metrics(qfont);
     const Extent extent = extentOf(metrics, text);
 

@@ -1,8 +1,12 @@
 #pragma once
 // The latest layout a module keeps per unit ("_L_A_T_E_S_T_"), as a module that has been in use
-// holds it: a layout record (92-byte header, then the 7720-byte layout image) showing the unit's
-// four inputs as a 2 × 2 split of a 1920 × 1080 output, each with its label. Built here from what
-// the module draws, not from the program's layout code, so that the two check each other.
+// holds it: a layout record (92-byte header, then the 7720-byte layout image) of a 1920 × 1080
+// output. The unit's four inputs stand side by side in one half of the output (the upper half,
+// the lower half for the unit that ends the display), each with its label, a tally lamp and two
+// audio meter bars; the upper half's first window has a colour border, its second two safe
+// areas, its third a border skin; the upper half also holds the temperature readout and an
+// analog clock, the lower half a digital clock and the logo. Built here from what the module
+// draws, not from the program's layout code, so that the two check each other.
 
 #include <cstdint>
 #include <vector>

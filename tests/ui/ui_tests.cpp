@@ -326,6 +326,22 @@ void UiTest::startupReachesDoneWithDisplayOneInTheTitle() {
     QVERIFY2(labels[1].startsWith(QStringLiteral("Display 2:\n")), qPrintable(labels[1]));
     QCOMPARE(f.frame->displaySelector()->currentDisplay(), 0);
 
+    // The canvas shows display 1 right of the selector, nothing selected yet, and Undo works.
+    tessaly::CChildView* canvas = f.frame->canvas();
+    QVERIFY(canvas->editor() != nullptr);
+    QCOMPARE(canvas->statusText(), QStringLiteral("NONE Select"));
+    QCOMPARE(f.frame->statusPanes()->paneText(StatusBar::MessagePane), QStringLiteral("NONE Select"));
+    const tessaly::Point origin = canvas->editor()->session().origin;
+    QVERIFY(origin.x >= f.frame->displaySelector()->geometry().right() + 1 - canvas->x() + 5);
+    QCOMPARE(canvas->painter().size(), (tessaly::Size{canvas->width(), canvas->height()}));
+    const QImage shot = canvas->grab().toImage();
+    QCOMPARE(shot.pixel(origin.x, origin.y) & 0xFFFFFFu, tessaly::canvas_colour::kDisplayFrame);
+    QCOMPARE(shot.pixel(origin.x - 2, origin.y) & 0xFFFFFFu, tessaly::canvas_colour::kOutside);
+    bool undoEnabled = false;
+    for (QAction* a : f.frame->mainToolBar()->actions())
+        if (a->toolTip() == QStringLiteral("Undo")) undoEnabled = a->isEnabled();
+    QVERIFY(undoEnabled);
+
     // The units were bracketed by the start-up: 0xFC with 1 before the data load, 0 after.
     int brackets = 0;
     for (const auto& r : f.first->requests())
@@ -534,7 +550,7 @@ void UiTest::toolBarsHoldTheirButtonsInOrder() {
     QVERIFY(!f.frame->toolBarBreak(f.frame->canvasToolBar()));
     QCOMPARE(f.frame->mainToolBar()->y(), f.frame->canvasToolBar()->y());
 
-    // Every button has an icon of its own; only About works yet.
+    // Every button has an icon of its own; only About works yet (Undo once a display is shown).
     QList<QImage> icons;
     for (QToolBar* bar : {f.frame->mainToolBar(), f.frame->canvasToolBar()}) {
         for (QAction* a : bar->actions()) {

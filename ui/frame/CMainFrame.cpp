@@ -13,7 +13,10 @@
 #include <cstddef>
 #include <optional>
 
+#include "gfx/canvas_metrics.h"
+#include "link/inventory_blocks.h"
 #include "link/liveness.h"
+#include "link/module_name.h"
 #include "shell/debug_viewer.h"
 #include "shell/flash_commands.h"
 #include "shell/gui_size.h"
@@ -122,6 +125,8 @@ int CMainFrame::create(const std::filesystem::path& workingFolder) {
     setCentralWidget(canvas_);
     createToolBars();
     createStatusBar();
+    connect(canvas_, &CChildView::statusTextChanged, this,
+            [this](const QString& text) { status_->setPaneText(StatusBar::MessagePane, text); });
 
     // The echo of the liveness check; the waits of the link report to the operator (the
     // progress window) from now on.
@@ -173,12 +178,57 @@ void CMainFrame::showStartupResult(const ModuleStartupResult& result) {
                       .arg(QString::fromStdU16String(program_.settings.displayName(d)));
     }
     selector_->setDisplayLabels(labels, program_.displays.currentIndex());
-    canvas_->update();
+    attachCanvas();
     setWindowTitle(ToQString(result.title));
     palette_->update();
     applyGuiSize(result.guiSize);
     // The display overview window (result.showPreview, 640 x 480, hidden until "Show Display
     // Overview") comes with the overview's drawing; start-up creates none until then.
+}
+
+void CMainFrame::attachCanvas() {
+    CChildView::Binding binding;
+    binding.displays = &program_.displays;
+    binding.clock = &clock_;
+    binding.editor.op = &op_;
+    // The write-out to the modules is not wired in yet: edits stay in the images.
+    binding.editor.writer = &noWriter_;
+    binding.editor.progressWindowOpen = [this] { return progress_ != nullptr && progress_->isVisible(); };
+    binding.editor.borderSkins = [](const ModuleRecord& m, int skin) {
+        return BorderSkinThicknessOf(m, skin);
+    };
+    binding.editor.statusSources.modelName = [this](const ModuleRecord& m) {
+        std::vector<ModuleInventory> records;
+        for (int i = 0; i < program_.addresses.count(); ++i)
+            records.push_back(InventoryFromEntry(program_.addresses[i].bytes()));
+        return Module_Name(records, m.key, false);
+    };
+    binding.editor.statusSources.address = [this](const ModuleRecord& m) {
+        const int slot = m.slot();
+        return slot >= 0 && slot < program_.addresses.count() ? program_.addresses[slot].address()
+                                                              : std::string();
+    };
+    binding.editor.isSlotConnected = [this](int slot) { return program_.link.connections().connected(slot); };
+    binding.editor.offlineMode = [this] { return program_.settings.offlineMode(); };
+    binding.look.showSourceNumbers = program_.settings.showSourceNumbers();
+    binding.look.numbering = [this](const ModuleRecord& m) {
+        WindowNumbering n;
+        for (int k = 0; k < program_.modules.count(); ++k)
+            if (&program_.modules.at(k) == &m) n.moduleNumber = k;
+        return n;
+    };
+    // The selector lies over the canvas's left edge; the display is fitted right of it.
+    binding.selectorRight = [this] {
+        return selector_ != nullptr && selector_->isVisible()
+                   ? selector_->geometry().right() + 1 - canvas_->x()
+                   : 0;
+    };
+    canvas_->attach(std::move(binding));
+    if (CanvasEditor* editor = canvas_->editor()) {
+        editor->switches.snapToGrid = program_.settings.snapToGrid();
+        editor->switches.lockAllObjects = program_.settings.lockAllObjects();
+    }
+    undoAction_->setEnabled(program_.displays.count() > 0);
 }
 
 void CMainFrame::applyGuiSize(int index) {
@@ -325,6 +375,11 @@ void CMainFrame::createToolBars() {
             QAction* action = bar->addAction(MakeIcon(b.icon), QString::fromLatin1(b.name));
             action->setToolTip(QString::fromLatin1(b.name));
             action->setEnabled(false);
+            // Undo works once the canvas shows a display.
+            if (b.icon == IconId::Undo) {
+                undoAction_ = action;
+                connect(action, &QAction::triggered, this, [this] { canvas_->undo(); });
+            }
         }
     };
     mainToolBar_ = makeBar(QStringLiteral("MainToolBar"));

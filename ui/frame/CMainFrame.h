@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "common/ports.h"
+#include "layout/layout_writer.h"
 #include "link/ping.h"
 #include "shell/close_sequence.h"
 #include "shell/module_search.h"
@@ -116,6 +117,8 @@ class CMainFrame : public QMainWindow {
     void runLivenessCheck();
     void connectDebugViewer();
     void showStartupResult(const ModuleStartupResult& result);
+    // The canvas takes the displays start-up formed and shows the current one.
+    void attachCanvas();
     void openThemeElementsManager();
     void checkGuiSizeItem();
 
@@ -142,6 +145,8 @@ class CMainFrame : public QMainWindow {
     QToolBar* canvasToolBar_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* exitAction_ = nullptr;
+    QAction* undoAction_ = nullptr;  // the tool bar's Undo
+    NoLayoutWriter noWriter_;
     QMenu* guiSizeMenu_ = nullptr;
 };
 

@@ -1,0 +1,56 @@
+#include "cli/headless_startup.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "cli/tree_output.h"
+#include "link/module_address_list.h"
+#include "shell/module_search.h"
+
+namespace tessaly::cli {
+
+HeadlessStartup RunHeadlessStartup(CliContext& ctx, bool offline, std::uint16_t port) {
+    HeadlessStartup started;
+    started.exitStatus = kExitFailed;
+    auto program = std::make_unique<Program>(LinkOptions{LinkTiming{}, port});
+    program->link.setOperator(&ctx.op);
+    const SystemClock clock;
+    InitialiseProgramState(*program, clock);
+    if (PrepareWorkingFolder(*program, ctx.op, std::filesystem::current_path()) == StartupStep::Abort)
+        return started;
+
+    program->settings.setOfflineMode(offline);
+    // The listed addresses, never a sweep: the stored choice is put back once the search is open,
+    // so that the settings the search writes keep it.
+    const Byte autoDiscovery = program->settings.bytes()[GuiSettings::kAutoDiscovery];
+    program->settings.bytes()[GuiSettings::kAutoDiscovery] = 0;
+
+    StatusPrinter printer;
+    SearchClose closed = SearchClose::Stay;
+    {
+        ModuleSearch search(*program, ctx.op, &printer);
+        search.open();
+        program->settings.bytes()[GuiSettings::kAutoDiscovery] = autoDiscovery;
+        search.waitForSequence();
+        printTreeLines(std::cerr, search.treeLines());
+        if (search.totalUnits() <= 0) {
+            std::cerr << "no module to load: " << (offline ? kModuleSystemListFileName : kAddressIniFileName)
+                      << " lists none that answered\n";
+            search.quit();
+            return started;
+        }
+        closed = search.ok();
+    }
+    if (closed != SearchClose::CloseOk) {
+        std::cerr << "the module search did not close with OK\n";
+        program->link.connections().closeAll();
+        return started;
+    }
+
+    started.result = RunModuleStartup(*program, ctx.op);
+    started.program = std::move(program);
+    started.exitStatus = kExitOk;
+    return started;
+}
+
+}  // namespace tessaly::cli

@@ -1,0 +1,28 @@
+#pragma once
+// The program's start-up without a window, from the working folder to "Done.": what load runs,
+// and what canvas and edit run before they draw or edit a display.
+//
+// In the current folder (the working folder): the working folder checks, the module search over
+// the modules listed in "QX_MvIP_ADDRESS.ini" (offline over "IP_Module_System.set", nothing
+// contacted; never a sweep) and its OK, every module's data load, the displays and "Done.". The
+// operator's messages, progress texts and the search's status lines go to stderr.
+
+#include <cstdint>
+#include <memory>
+
+#include "cli/cli_args.h"
+#include "cli/commands.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+
+namespace tessaly::cli {
+
+struct HeadlessStartup {
+    std::unique_ptr<Program> program;  // null when the start-up stopped
+    ModuleStartupResult result;
+    int exitStatus = kExitOk;  // kExitFailed when it stopped (and the reason is on stderr)
+};
+
+HeadlessStartup RunHeadlessStartup(CliContext& ctx, bool offline, std::uint16_t port);
+
+}  // namespace tessaly::cli
