@@ -15,7 +15,7 @@ namespace tessaly {
 // byte 0xFF).
 enum class Target : std::uint8_t { Unit, Controller, NoReply };
 
-// The spec-era names of the targets, kept so that every call site reads as before.
+// The targets under the names the command set has always used at its call sites.
 inline constexpr Target kSelectUnit = Target::Unit;
 inline constexpr Target kSelectController = Target::Controller;
 inline constexpr Target kSelectNoReply = Target::NoReply;

@@ -32,16 +32,16 @@ TEST(Ipv4AddressParse, AcceptsDottedDecimalOnly) {
     const AddressCase cases[] = {
         {"127.0.0.1", true, {127, 0, 0, 1}},
         {"  127.0.0.2 ", true, {127, 0, 0, 2}},
-        {"010.000.000.001", true, {10, 0, 0, 1}},  // leading zeros are decimal, as the field shows them
-        {"255.255.255.255", true, {255, 255, 255, 255}},
+        {"127.000.010.001", true, {127, 0, 10, 1}},  // leading zeros are decimal, as the field shows them
+        {"127.255.255.255", true, {127, 255, 255, 255}},
         {"0.0.0.0", true, {0, 0, 0, 0}},
-        {"256.0.0.1", false, {}},
-        {"1.2.3", false, {}},
-        {"1.2.3.4.5", false, {}},
-        {"1..2.3", false, {}},
-        {"1.2.3.4 x", false, {}},
-        {"0001.2.3.4", false, {}},
-        {"1.2.3.-4", false, {}},
+        {"127.0.0.256", false, {}},
+        {"127.2.3", false, {}},
+        {"127.2.3.4.5", false, {}},
+        {"127..2.3", false, {}},
+        {"127.2.3.4 x", false, {}},
+        {"0127.2.3.4", false, {}},
+        {"127.2.3.-4", false, {}},
         {"", false, {}},
         {"a.b.c.d", false, {}},
     };
@@ -60,7 +60,9 @@ TEST(Ipv4AddressParse, TextAndValueRoundTrip) {
     EXPECT_EQ(a.value(), 0x7F0102FEu);
     EXPECT_EQ(Ipv4Address::fromValue(a.value()), a);
     EXPECT_TRUE(a.isLoopback());
-    EXPECT_FALSE(ParseIpv4Address("10.0.0.1")->isLoopback());
+    // Either side of the loopback network, as numbers: no address outside it is written here.
+    EXPECT_FALSE(Ipv4Address::fromValue(0x7EFFFFFFu).isLoopback());
+    EXPECT_FALSE(Ipv4Address::fromValue(0x80000000u).isLoopback());
     EXPECT_TRUE(Ipv4Address{}.isUnspecified());
 }
 

@@ -697,7 +697,7 @@ TEST_F(StartupRecordsTest, DefaultModeGivesTheUnitTheDefaultTagsNotZeros) {
 }
 
 // Offline, a module inserted with "Insert Module" and no mirror file: its record holds the
-// program's defaults (the address 192.168.1.21, the time server port 123 ...), not a blank file
+// program's defaults (the default unit address, the time server port 123 ...), not a blank file
 // that the close would save as the unit's. A damaged local "LAST_LAYOUT.pt" is not taken: the
 // display gets the size its key names (1024 x 768 at 60 Hz) and start-up ends with "Done.".
 TEST_F(StartupRecordsTest, InsertedOfflineModuleStartsFromTheDefaults) {

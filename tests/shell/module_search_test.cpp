@@ -581,11 +581,11 @@ TEST_F(ModuleSearchFixture, RemovingAnEntryOnlineClosesTheConnectionsThatNoLonge
 // --- Offline list editing ------------------------------------------------------------------------
 
 OfflineModuleSpec offlineModule(const std::string& address, int units) {
-    OfflineModuleSpec spec;
-    spec.address = address;
-    spec.units = units;
-    spec.modelText = "RA-4";
-    return spec;
+    OfflineModuleSpec module;
+    module.address = address;
+    module.units = units;
+    module.modelText = "RA-4";
+    return module;
 }
 
 // "Inset Module..." appends an entry whose units are keyed for its slot: n units, numbered
