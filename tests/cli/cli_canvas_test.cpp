@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_output.h"
 #include "cli/cli_process.h"
 #include "cli/json_reader.h"
 #include "gfx/canvas_painter.h"
@@ -23,25 +24,11 @@ namespace tessaly {
 namespace {
 
 using testing::CliResult;
+using testing::Document;
+using testing::Lines;
 using testing::Json;
 using testing::RunCli;
 using testing::TempDir;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-Json Document(const CliResult& r) {
-    EXPECT_TRUE(r.ended);
-    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
-    std::string error;
-    const auto json = Json::parse(r.out, &error);
-    if (!json) ADD_FAILURE() << "not JSON (" << error << "): " << r.out;
-    return json.value_or(Json{});
-}
 
 struct Box {
     long long x = 0, y = 0, width = 0, height = 0;

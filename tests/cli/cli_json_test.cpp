@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_output.h"
 #include "cli/cli_process.h"
 #include "cli/cmd_discover.h"
 #include "cli/json_reader.h"
@@ -25,26 +26,11 @@ namespace tessaly {
 namespace {
 
 using testing::CliResult;
+using testing::Document;
+using testing::Lines;
 using testing::Json;
 using testing::RunCli;
 using testing::TempDir;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The one document a --json run prints: a single line.
-Json Document(const CliResult& r) {
-    EXPECT_TRUE(r.ended);
-    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
-    std::string error;
-    const auto json = Json::parse(r.out, &error);
-    if (!json) ADD_FAILURE() << "not JSON (" << error << "): " << r.out;
-    return json.value_or(Json{});
-}
 
 std::vector<std::uint8_t> FromHex(const std::string& hex) {
     std::vector<std::uint8_t> bytes;

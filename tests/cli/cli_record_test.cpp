@@ -17,18 +17,12 @@
 #include "sim/latest_layout.h"
 #include "support/temp_dir.h"
 #include "transfer/layout_records.h"
+#include "support/case_name.h"
 
 namespace tessaly {
 namespace {
 
-// A test name from a case's description: its letters and digits.
-template <typename Info>
-std::string CaseName(const Info& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c != 0; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name.push_back(*c);
-    return name + "_" + std::to_string(info.index);
-}
+using tessaly::testing::CaseName;
 
 using testing::CliResult;
 using testing::Json;

@@ -22,6 +22,8 @@
 #include "theme/skin_parts.h"
 #include "theme/vtf_font.h"
 
+#include "support/canvas_module.h"
+
 namespace tessaly {
 namespace {
 
@@ -48,19 +50,7 @@ class CanvasPicture : public ::testing::Test {
     static constexpr Point kOrigin{20, 30};
 
     void SetUp() override {
-        auto m = std::make_unique<ModuleRecord>();
-        m->key = ConnectionKey::forUnit(0, 0);
-        m->windowCount = 2;
-        ModuleLayoutImage& img = m->image;
-        img.setOutputSize(1920, 1080);
-        img.setLastOfDisplay(1);
-        img.setFullScreenState(li::kFullScreenNone);
-        img.setWindowGeometry(0, Geometry{100, 100, 800, 600});
-        img.setWindowGeometry(1, Geometry{1000, 100, 800, 600});
-        img.setRecordShown(li::shortLabel(0), true);
-        img.setRecordGeometry(li::shortLabel(0), Geometry{200, 800, 400, 80});
-        img.setMeterEntry(0, MeterEntry{1, 1840, 760, 20, 200});
-        modules.add(std::move(m));
+        modules.add(testing::CanvasTestModule());
         module = &modules.at(0);
         rebuild();
     }
@@ -156,7 +146,7 @@ TEST_F(CanvasPicture, SelectedWindowShowsItsFrameAndEightHandles) {
     const std::vector<Point> handles{{0, 0},     {197, 0}, {393, 0},   {0, 147},
                                      {393, 147}, {0, 293}, {197, 293}, {393, 293}};
     for (const Point h : handles) {
-        SCOPED_TRACE(testing::Message() << "handle at " << h.x << "," << h.y);
+        SCOPED_TRACE(::testing::Message() << "handle at " << h.x << "," << h.y);
         EXPECT_EQ(at(left + h.x, top + h.y), cc::kHandleSquare);
         EXPECT_EQ(at(left + h.x + 6, top + h.y + 6), cc::kHandleSquare);
         EXPECT_EQ(at(left + h.x + 3, top + h.y + 3), cc::kSelected);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,18 +8,12 @@
 #include "sim/layout_items.h"
 #include "sim/module_model.h"
 #include "sim/virtual_module.h"
+#include "support/case_name.h"
 
 namespace tessaly::sim {
 namespace {
 
-// A test name from a case's description: its letters and digits.
-template <typename Info>
-std::string CaseName(const Info& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c != 0; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name.push_back(*c);
-    return name + "_" + std::to_string(info.index);
-}
+using tessaly::testing::CaseName;
 
 Request request(Byte device, Byte command, std::vector<Byte> payload = {}) {
     Request r;

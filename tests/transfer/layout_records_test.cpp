@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace tessaly {
 namespace {
 
-// A test name from a case's description: its letters and digits.
-template <typename Info>
-std::string CaseName(const Info& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c != 0; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name.push_back(*c);
-    return name + "_" + std::to_string(info.index);
-}
+using tessaly::testing::CaseName;
 
 using namespace std::chrono;
 

@@ -17,6 +17,7 @@
 #include "layout/module_record.h"
 #include "layout/recording_writer.h"
 #include "support/scripted_operator.h"
+#include "support/canvas_module.h"
 #include "ui/canvas/CChildView.h"
 
 using namespace tessaly;
@@ -42,19 +43,7 @@ struct ViewFixture {
     ModuleRecord* module = nullptr;
 
     ViewFixture() {
-        auto m = std::make_unique<ModuleRecord>();
-        m->key = ConnectionKey::forUnit(0, 0);
-        m->windowCount = 2;
-        ModuleLayoutImage& img = m->image;
-        img.setOutputSize(1920, 1080);
-        img.setLastOfDisplay(1);
-        img.setFullScreenState(li::kFullScreenNone);
-        img.setWindowGeometry(0, Geometry{100, 100, 800, 600});
-        img.setWindowGeometry(1, Geometry{1000, 100, 800, 600});
-        img.setRecordShown(li::shortLabel(0), true);
-        img.setRecordGeometry(li::shortLabel(0), Geometry{200, 800, 400, 80});
-        img.setMeterEntry(0, MeterEntry{1, 1840, 760, 20, 200});
-        modules.add(std::move(m));
+        modules.add(tessaly::testing::CanvasTestModule());
         module = &modules.at(0);
         BuildModel(
             modules, displays, [](int) { return true; }, false);
