@@ -57,15 +57,21 @@ CanvasFit CanvasEditor::leaveOneToOne(const CanvasArea& area) {
 
 // ---- Pointer ----
 
-CanvasUpdate CanvasEditor::press(Point pos, KeyModifiers mods) {
-    DisplayLayout* d = display();
+std::optional<EditGate> CanvasEditor::pressGate(DisplayLayout* d) {
     const EditGate gate = PressGate(d, progressOpen(), switches);
-    if (gate == EditGate::Ignore) return CanvasUpdate{};
+    if (gate == EditGate::Ignore) return std::nullopt;
     if (gate == EditGate::OfflineWarning) {
         if (context_.op != nullptr) context_.op->message(kOfflineText, kOfflineCaption, MessageIcon::Warning);
-        return CanvasUpdate{};
+        return std::nullopt;
     }
-    return beginGesture(*d, gate, ItemAt(*d, pos), pos, mods, std::nullopt);
+    return gate;
+}
+
+CanvasUpdate CanvasEditor::press(Point pos, KeyModifiers mods) {
+    DisplayLayout* d = display();
+    const std::optional<EditGate> gate = pressGate(d);
+    if (!gate) return CanvasUpdate{};
+    return beginGesture(*d, *gate, ItemAt(*d, pos), pos, mods, std::nullopt);
 }
 
 CanvasUpdate CanvasEditor::beginGesture(DisplayLayout& d, EditGate gate, const HitResult& hit, Point pos,
@@ -289,12 +295,8 @@ CanvasUpdate CanvasEditor::click(ItemId id, KeyModifiers mods) {
 
 CanvasUpdate CanvasEditor::dragItem(ItemId id, DragHandle handle, Point moduleDelta, KeyModifiers mods) {
     DisplayLayout* d = display();
-    const EditGate gate = PressGate(d, progressOpen(), switches);
-    if (gate == EditGate::Ignore) return CanvasUpdate{};
-    if (gate == EditGate::OfflineWarning) {
-        if (context_.op != nullptr) context_.op->message(kOfflineText, kOfflineCaption, MessageIcon::Warning);
-        return CanvasUpdate{};
-    }
+    const std::optional<EditGate> gate = pressGate(d);
+    if (!gate) return CanvasUpdate{};
     const LayoutItem* item = d->find(id);
     if (item == nullptr) {
         CanvasUpdate u;
@@ -303,7 +305,7 @@ CanvasUpdate CanvasEditor::dragItem(ItemId id, DragHandle handle, Point moduleDe
     }
     if (handle == DragHandle::None) handle = DragHandle::Body;
     const CanvasUpdate begun =
-        beginGesture(*d, gate, hitOn(*d, *item), centreOf(item->canvasRect), mods, handle);
+        beginGesture(*d, *gate, hitOn(*d, *item), centreOf(item->canvasRect), mods, handle);
     if (begun.edit == EditResult::BadRequest) return begun;
     session_.dragBy(*d, moduleDelta);
     return finishGesture(*d, mods);

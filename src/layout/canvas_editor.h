@@ -136,6 +136,9 @@ class CanvasEditor {
 
   private:
     bool progressOpen() const { return context_.progressWindowOpen && context_.progressWindowOpen(); }
+    // The gate of a press (pointer or script): nothing for a press that is ignored or, with the
+    // operator told, for an offline display; else the gate the gesture begins under.
+    std::optional<EditGate> pressGate(DisplayLayout* d);
     CanvasUpdate beginGesture(DisplayLayout& display, EditGate gate, const HitResult& hit, Point pos,
                               KeyModifiers mods, std::optional<DragHandle> handle);
     CanvasUpdate finishGesture(DisplayLayout& display, KeyModifiers mods);

@@ -1,13 +1,8 @@
 #include "shell/module_search.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "common/byte_reader.h"
@@ -21,17 +16,6 @@
 namespace tessaly {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The address as the program writes it ("%d.%d.%d.%d"); nothing for a text that is not one.
-std::optional<std::string> DottedIpv4(std::string_view text) {
-    const auto address = ParseIpv4Address(text);
-    if (!address) return std::nullopt;
-    return address->text();
-}
-
-}  // namespace
 
 // --- Free functions -----------------------------------------------------------------------------
 
@@ -431,25 +415,25 @@ void ModuleSearch::appendEntryLocked(const ModuleAddressEntry& entry) {
 }
 
 bool ModuleSearch::addAddress(std::string_view address) {
-    const auto dotted = DottedIpv4(address);
+    const auto parsed = ParseIpv4Address(address);
     {
         std::lock_guard lock(mutex_);
-        if (!dotted || busyLocked() || program_.addresses.full()) return false;
-        appendEntryLocked(ModuleAddressEntry::forAddress(*dotted));
+        if (!parsed || busyLocked() || program_.addresses.full()) return false;
+        appendEntryLocked(ModuleAddressEntry::forAddress(parsed->text()));
     }
     notify(false, true, true);
     return true;
 }
 
 bool ModuleSearch::insertModule(const OfflineModuleSpec& moduleSpec) {
-    const auto dotted = DottedIpv4(moduleSpec.address);
-    if (!dotted || moduleSpec.units < 1 || moduleSpec.units > kMaxUnitsPerConnection) return false;
+    const auto parsed = ParseIpv4Address(moduleSpec.address);
+    if (!parsed || moduleSpec.units < 1 || moduleSpec.units > kMaxUnitsPerConnection) return false;
     {
         std::lock_guard lock(mutex_);
         if (busyLocked() || !program_.settings.offlineMode() || program_.addresses.full()) return false;
         const int slot = program_.addresses.count();
         ModuleInventory record;
-        record.address = *dotted;
+        record.address = parsed->text();
         record.unitCount = moduleSpec.units;
         record.variantRule3 = moduleSpec.variantRule3;
         record.variantRule5 = moduleSpec.variantRule5;
@@ -467,7 +451,7 @@ bool ModuleSearch::insertModule(const OfflineModuleSpec& moduleSpec) {
             key[ConnectionKey::kMarker] = kKeyMarker;
             key[ConnectionKey::kFirmwareWidth] = kKeyFirmwareWide;
         }
-        ModuleAddressEntry entry = ModuleAddressEntry::forAddress(*dotted);
+        ModuleAddressEntry entry = ModuleAddressEntry::forAddress(record.address);
         CopyInventoryToEntry(record, entry.bytes());
         // The new entry starts without files, whatever its slot's folders still hold.
         trackOfflineFoldersLocked();
@@ -504,14 +488,14 @@ bool ModuleSearch::changeSelectedAddress(
 
     const std::optional<std::string> edited = edit ? edit(current) : std::nullopt;
     if (!edited) return false;
-    const auto dotted = DottedIpv4(*edited);
-    if (!dotted) return false;
+    const std::optional<Ipv4Address> address = ParseIpv4Address(*edited);
+    if (!address) return false;
+    const std::string dotted = address->text();
 
     bool sent = false;
     if (whole && op_.question(kConfirmIpChangeQuestion, kConfirmIpChangeCaption, QuestionButtons::YesNo)) {
         // Stored most significant byte first, as the address is written.
-        const Ipv4Address address = *ParseIpv4Address(*dotted);
-        std::copy(address.octets.begin(), address.octets.end(),
+        std::copy(address->octets.begin(), address->octets.end(),
                   file.begin() + static_cast<long>(system_file::kUnitAddress));
         const Bytes image = Bytes(file).first(static_cast<std::size_t>(received));
         StoreSystemFileChecksum(image, image.size());
@@ -526,7 +510,7 @@ bool ModuleSearch::changeSelectedAddress(
     }
     {
         std::lock_guard lock(mutex_);
-        if (index < program_.addresses.count()) program_.addresses[index].setAddress(*dotted);
+        if (index < program_.addresses.count()) program_.addresses[index].setAddress(dotted);
         listChanged_ = true;
         refreshTreeLocked();
     }
