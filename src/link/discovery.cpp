@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/ipv4.h"
 #include "common/text_format.h"
 
 namespace tessaly {
@@ -25,13 +26,14 @@ std::optional<sockaddr_in> ipv4(const std::string& address, std::uint16_t port) 
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
-    if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) return std::nullopt;
+    const auto parsed = ParseIpv4Address(address);
+    if (!parsed) return std::nullopt;
+    sa.sin_addr.s_addr = htonl(parsed->value());
     return sa;
 }
 
 bool isDottedIPv4(std::string_view text) {
-    in_addr a{};
-    return !text.empty() && inet_pton(AF_INET, std::string(text).c_str(), &a) == 1;
+    return ParseIpv4Address(text).has_value();
 }
 
 }  // namespace
@@ -193,7 +195,9 @@ bool Discovery::startReceiver(std::vector<std::string> alreadyListed) {
     sa.sin_port = htons(options_.replyPort);
     socklen_t length = sizeof sa;
     boundReplyAddress_ = DiscoveryReplyAddress(options_);
-    if (inet_pton(AF_INET, boundReplyAddress_.c_str(), &sa.sin_addr) != 1 ||
+    const auto replyAddress = ParseIpv4Address(boundReplyAddress_);
+    if (replyAddress) sa.sin_addr.s_addr = htonl(replyAddress->value());
+    if (!replyAddress ||
         ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
         ::close(fd);

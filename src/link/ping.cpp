@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <random>
 
+#include "common/ipv4.h"
 #include "common/byte_reader.h"
 #include "link/debug_log.h"
 #include "link/socket_io.h"
@@ -112,12 +113,12 @@ PingFunction EchoService::livenessEcho() {
 }
 
 bool EchoService::Ping(std::string_view address) {
-    const std::string text(address);
-    in_addr a{};
-    if (inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
+    const auto parsed = ParseIpv4Address(address);
+    if (!parsed) return false;
+    const std::string text = parsed->text();
     std::lock_guard lock(mutex_);
     if (path_ == EchoPath::TcpConnect) return pingTcp(text);
-    return pingIcmp(ntohl(a.s_addr), text);
+    return pingIcmp(parsed->value(), text);
 }
 
 bool EchoService::pingTcp(const std::string& address) {

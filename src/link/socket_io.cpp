@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "common/ipv4.h"
+
 namespace tessaly {
 
 namespace {
@@ -54,8 +56,9 @@ int connectTcp(std::string_view address, std::uint16_t port, std::chrono::millis
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
-    const std::string text(address);
-    if (inet_pton(AF_INET, text.c_str(), &sa.sin_addr) != 1) return -1;
+    const auto parsed = ParseIpv4Address(address);
+    if (!parsed) return -1;
+    sa.sin_addr.s_addr = htonl(parsed->value());
 
     if (stop.stop_requested()) return -1;
     std::optional<StopPipe> stopPipe;

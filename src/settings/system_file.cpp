@@ -155,7 +155,9 @@ void NewSystemFile(Bytes file) {
     setFrame(file);
     setFixedText(file, kFileName, kFileNameSize, kSystemFileName);
 
-    const auto setIp = [&](std::size_t off, Ipv4 a) { std::copy(a.begin(), a.end(), file.begin() + static_cast<std::ptrdiff_t>(off)); };
+    const auto setIp = [&](std::size_t off, Ipv4 a) {
+        std::copy(a.octets.begin(), a.octets.end(), file.begin() + static_cast<std::ptrdiff_t>(off));
+    };
     setIp(kUnitAddress, {192, 168, 1, 21});
     setIp(kGateway, {0, 0, 0, 0});
     setIp(kSubnetMask, {255, 255, 255, 0});
@@ -269,9 +271,7 @@ std::string hex32(std::uint32_t v) {
     return text;
 }
 
-std::string dotted(const Ipv4& a) {
-    return std::to_string(a[0]) + '.' + std::to_string(a[1]) + '.' + std::to_string(a[2]) + '.' + std::to_string(a[3]);
-}
+std::string dotted(const Ipv4& a) { return a.text(); }
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ipv4.h"
 #include "common/bytes.h"
 #include "common/connection_key.h"
 #include "common/paths.h"
@@ -38,7 +39,7 @@ struct TagEntry {
     friend bool operator==(const TagEntry&, const TagEntry&) = default;
 };
 
-using Ipv4 = std::array<std::uint8_t, 4>;  // most significant byte first, as written "a.b.c.d"
+using Ipv4 = Ipv4Address;  // the program's one address type; stored most significant byte first
 
 // One unit's system file as the program keeps it. Accessors read and write the named fields;
 // every other byte stays as it is.
@@ -130,9 +131,9 @@ public:
     friend bool operator==(const SystemFile&, const SystemFile&) = default;
 
 private:
-    Ipv4 address(std::size_t off) const { return {bytes[off], bytes[off + 1], bytes[off + 2], bytes[off + 3]}; }
+    Ipv4 address(std::size_t off) const { return Ipv4{{bytes[off], bytes[off + 1], bytes[off + 2], bytes[off + 3]}}; }
     void setAddress(std::size_t off, const Ipv4& a) {
-        for (std::size_t i = 0; i < 4; ++i) bytes[off + i] = a[i];
+        for (std::size_t i = 0; i < 4; ++i) bytes[off + i] = a.octets[i];
     }
     static int gpiIndex(int gpi);
     static int tallyIndex(int tally);

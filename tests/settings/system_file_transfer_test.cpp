@@ -238,7 +238,7 @@ TEST_F(SystemFileOnModule, AFreshUnitsFileIsANewRecordWithItsOwnAddress) {
     SystemFile expected;
     expected.setUnitAddress(read.unitAddress());
     StoreSystemFileChecksum(expected.span(), kSize);
-    EXPECT_EQ(read.unitAddress()[0], 127);
+    EXPECT_EQ(read.unitAddress().octets[0], 127);
     for (std::size_t i = 0; i < kSize; ++i) {
         EXPECT_EQ(read.bytes[i], expected.bytes[i]) << "byte 0x" << std::hex << i;
     }
