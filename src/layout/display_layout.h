@@ -12,8 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "common/bytes.h"
 #include "common/record_sizes.h"
 #include "layout/item_id.h"
 #include "layout/layout_item.h"
@@ -110,6 +112,16 @@ public:
     // Per window of the display, by window number: its five status tag items (tag index 1..5).
     std::vector<std::array<LayoutItem*, kStatusTagsPerWindow>> windowStatusTags;
     int windowCount = 0;
+
+    // The record last saved for the display's last module (7812 bytes), which the full write
+    // hands to a controller that stores layouts for all its units; empty until one is saved.
+    std::vector<Byte> keptLayoutRecord;
+    // The record name (OEM code page) of the layout last loaded, offered again by the preset
+    // dialog.
+    std::string lastLoadedName;
+    // A module the display names besides its chain, which the full write tells to take the
+    // layout step (0x0F); none in the displays the program forms.
+    ModuleRecord* designatedModule = nullptr;
 
     bool hidePaletteObjects = false;
     int nextInsertIndex = 0;
