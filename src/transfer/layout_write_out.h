@@ -103,6 +103,10 @@ inline constexpr const char* kSaveFailedFormat = "%s was not stored on %s.";
 // A local mirror file that could not be written.
 inline constexpr const char* kLocalSaveFailedFormat = "%s could not be written to the local folder of %s.";
 
+// The module's name as the progress texts and messages show it (from its connection's
+// inventory); "SM_<connection>_<unit>" when the address list has no entry for it.
+std::string ModuleNameFor(const ModuleAddressList& addresses, const ModuleRecord& module);
+
 // ---- The write-out -------------------------------------------------------------------------------
 
 // The Unicode label bitmaps of a module (the label issue fills these in; empty = nothing done).
