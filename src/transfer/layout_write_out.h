@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/bytes.h"
@@ -120,6 +121,10 @@ struct UnicodeLabelHooks {
 };
 
 struct WriteOutContext {
+    WriteOutContext(Link& link_, const ModuleAddressList& addresses_, const ModuleTable& modules_,
+                    MirrorLocation mirror_, Operator& op_, const Clock& clock_)
+        : link(link_), addresses(addresses_), modules(modules_), mirror(std::move(mirror_)), op(op_), clock(clock_) {}
+
     Link& link;
     const ModuleAddressList& addresses;
     const ModuleTable& modules;  // the closing 0x22 goes to every module of the table
