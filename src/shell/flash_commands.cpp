@@ -34,6 +34,9 @@ FlashSaveReport SaveConfigurationsToFlash(Program& program, Operator& op) {
 
     FlashSaveInput input = FlashSaveInputOf(program);
     // Each display's layout is kept on this PC as its last layout once its units have stored it.
+    input.storeLatestLayout = [&program](int displayNumber, std::span<const ConnectionKey>) {
+        if (program.storeLatestLayout) program.storeLatestLayout(displayNumber - 1);
+    };
     input.displayStored = [&program](int displayNumber, std::span<const ConnectionKey>) {
         if (program.saveLastLayout) program.saveLastLayout(displayNumber - 1);
     };

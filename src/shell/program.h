@@ -17,6 +17,7 @@
 #include "link/liveness.h"
 #include "link/module_address_list.h"
 #include "settings/gui_settings.h"
+#include "transfer/layout_write_out.h"
 
 namespace tessaly {
 
@@ -71,11 +72,18 @@ struct Program {
     ModuleTable modules;
     DisplayTable displays;
 
+    // The layout write-out of the running program (the frame or the command-line tool makes it,
+    // with its operator, before start-up); null: edits stay in the images and start-up loads
+    // no last layouts.
+    LayoutWriteOut* writeOut = nullptr;
     // Saves display `displayIndex` (from 0)'s layout as "LAST_LAYOUT.pt" in the mirror folders of
     // its modules. The close sequence calls it for every display before the system files are
     // saved, and "Save configurations to flash" after each display's units stored their states.
-    // The layout write-out provides it; while it is empty no last layout is saved.
+    // InstallLayoutWriteOut provides it; while it is empty no last layout is saved.
     std::function<void(int displayIndex)> saveLastLayout;
+    // Stores display `displayIndex`'s layout on its modules as "_L_A_T_E_S_T_" ("Save
+    // configurations to flash", before its units store their states).
+    std::function<void(int displayIndex)> storeLatestLayout;
 
     bool defaultMode = false;    // special mode chosen at this start-up only
     bool frameClosing = false;   // the close sequence has begun

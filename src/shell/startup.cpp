@@ -1,4 +1,5 @@
 #include "shell/startup.h"
+#include "shell/write_out_hooks.h"
 
 #include <cstdio>
 #include <fstream>
@@ -179,10 +180,9 @@ ModuleStartupResult RunModuleStartup(Program& program, Operator& op, const Modul
             result.displaysWithDroppedItems.push_back(d);
         }
         program.displays.setCurrentIndex(d);
-        // Still to come with the layout write-out: the canvas's default "4 x 4" layout, the
-        // display's "LAST_LAYOUT.pt" (retrieve option exactly 1 or default mode off), the full
-        // write of the display when the retrieve option is 0, and the write of its changes when
-        // the display asks for an initial write-out.
+        // The display's last layout, or its whole layout written to its modules. (The canvas's
+        // default "4 x 4" layout command comes with the layout commands.)
+        LoadStartupLayout(program, display);
         for (ModuleRecord* m : display.modules()) (void)program.link.Send_ModuleSystemInit(m->key, 0);
         NumberWindows(display);
     }

@@ -117,8 +117,8 @@ struct ModuleStartupResult {
 //  - "==============    Init Done.   ===================" to the debug viewer when one listens;
 //  - "Done." (caption "QX Tessaly", information icon); the undo history emptied;
 //  - every module's geometry recomputed and its image copied to its last-written copy.
-// The default "4 x 4" layout, the last layouts ("LAST_LAYOUT.pt") and the write-outs of a
-// display's data pass come with the layout write-out and are not run here yet.
+//    With a write-out (Program::writeOut) each display also gets its start-up layout
+//    (LoadStartupLayout) before its modules leave init mode.
 // Runs on the thread that issues module commands.
 ModuleStartupResult RunModuleStartup(Program& program, Operator& op,
                                      const ModuleStartupOptions& options = {});

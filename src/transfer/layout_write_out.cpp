@@ -189,6 +189,8 @@ LayoutWriteOut::LayoutWriteOut(WriteOutContext context) : ctx_(std::move(context
 
 bool LayoutWriteOut::sendsToModules() const { return !(ctx_.offline && ctx_.offline()); }
 
+MirrorLocation LayoutWriteOut::mirror() const { return ctx_.currentMirror ? ctx_.currentMirror() : ctx_.mirror; }
+
 std::string LayoutWriteOut::moduleName(const ModuleRecord& module) const {
     return ModuleNameFor(ctx_.addresses, module);
 }
@@ -354,7 +356,7 @@ RecordTransferReport LayoutWriteOut::SaveLayoutRecord(DisplayLayout& display, co
         }
 
         if (toMirror) {
-            const fs::path file = ModuleFilePath(ctx_.mirror, m.key, name.text());
+            const fs::path file = ModuleFilePath(mirror(), m.key, name.text());
             std::error_code ec;
             fs::create_directories(file.parent_path(), ec);
             if (!WriteFileAtomically(file, record.data(), record.size())) {
@@ -382,7 +384,7 @@ RecordTransferReport LayoutWriteOut::LoadLayoutRecord(DisplayLayout& display, co
     const auto& modules = display.modules();
     const bool anyFile = std::any_of(modules.begin(), modules.end(), [&](const ModuleRecord* m) {
         std::error_code ec;
-        const fs::path file = ModuleFilePath(ctx_.mirror, m->key, name.text());
+        const fs::path file = ModuleFilePath(mirror(), m->key, name.text());
         return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
     });
     if (!anyFile) {
@@ -393,7 +395,7 @@ RecordTransferReport LayoutWriteOut::LoadLayoutRecord(DisplayLayout& display, co
     for (int i = 0; i < display.moduleCount(); ++i) {
         ModuleRecord& m = *modules[static_cast<std::size_t>(i)];
         const LocalFileRead read =
-            ReadFileBytes(ModuleFilePath(ctx_.mirror, m.key, name.text()), kLargestModuleFile);
+            ReadFileBytes(ModuleFilePath(mirror(), m.key, name.text()), kLargestModuleFile);
         if (!read.ok() || read.bytes.empty()) continue;
         const MergeResult merged = MergeRecord(read.bytes, m.image.bytes);
         if (!merged.image) {

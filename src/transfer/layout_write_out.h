@@ -131,6 +131,9 @@ struct WriteOutContext {
     MirrorLocation mirror;
     Operator& op;
     const Clock& clock;
+    // When set, asked for the mirror at each use instead of `mirror` (the program's mode folder
+    // is chosen by the module search, after the write-out was made).
+    std::function<MirrorLocation()> currentMirror;
     // Working offline: nothing is sent to the modules, local files are still written.
     std::function<bool()> offline = [] { return false; };
     UnicodeLabelHooks labels;
@@ -179,6 +182,7 @@ class LayoutWriteOut : public LayoutWriter {
 
   private:
     bool sendsToModules() const;
+    MirrorLocation mirror() const;
     std::string moduleName(const ModuleRecord& module) const;
     // Sends one module's plan; true when every exchange was accepted.
     bool sendPlan(ModuleRecord& module, const ModuleWritePlan& plan);

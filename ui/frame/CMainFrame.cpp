@@ -18,6 +18,7 @@
 #include "link/liveness.h"
 #include "link/module_name.h"
 #include "shell/debug_viewer.h"
+#include "shell/write_out_hooks.h"
 #include "shell/flash_commands.h"
 #include "shell/gui_size.h"
 #include "shell/load_module_data.h"
@@ -84,6 +85,12 @@ constexpr QSize kSideWindowCreationSize{150, 500};
 
 CMainFrame::CMainFrame(Program& program, Operator& op, const Clock& clock, QWidget* parent)
     : QMainWindow(parent), program_(program), op_(op), clock_(clock) {
+    WriteOutContext writeOutContext(program_.link, program_.addresses, program_.modules, program_.mirror(), op_,
+                                    clock_);
+    writeOutContext.offline = [this] { return program_.settings.offlineMode(); };
+    writeOutContext.currentMirror = [this] { return program_.mirror(); };
+    writeOut_ = std::make_unique<LayoutWriteOut>(std::move(writeOutContext));
+    InstallLayoutWriteOut(program_, *writeOut_);
     setObjectName(QStringLiteral("CMainFrame"));
     // Title, system menu, minimise and close; no maximise box. There is no sizing border either:
     // the program sets the size (at creation and with the GUI size command).
@@ -191,8 +198,7 @@ void CMainFrame::attachCanvas() {
     binding.displays = &program_.displays;
     binding.clock = &clock_;
     binding.editor.op = &op_;
-    // The write-out to the modules is not wired in yet: edits stay in the images.
-    binding.editor.writer = &noWriter_;
+    binding.editor.writer = writeOut_.get();
     binding.editor.progressWindowOpen = [this] { return progress_ != nullptr && progress_->isVisible(); };
     binding.editor.borderSkins = [](const ModuleRecord& m, int skin) {
         return BorderSkinThicknessOf(m, skin);

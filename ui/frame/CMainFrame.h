@@ -20,6 +20,7 @@
 #include "shell/module_search.h"
 #include "shell/program.h"
 #include "shell/startup.h"
+#include "transfer/layout_write_out.h"
 
 class QAction;
 class QMenu;
@@ -146,7 +147,8 @@ class CMainFrame : public QMainWindow {
     QAction* aboutAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* undoAction_ = nullptr;  // the tool bar's Undo
-    NoLayoutWriter noWriter_;
+    // Every edit of the canvas, every save and load of a layout goes through this one write-out.
+    std::unique_ptr<LayoutWriteOut> writeOut_;
     QMenu* guiSizeMenu_ = nullptr;
 };
 
