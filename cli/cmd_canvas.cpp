@@ -76,13 +76,18 @@ std::optional<Size> parseSize(const std::string& text) {
     return Size{static_cast<std::int32_t>(*w), static_cast<std::int32_t>(*h)};
 }
 
-// Counts the editor's write-out calls; sends nothing yet.
+// Counts the editor's write-out calls and hands each to the program's write-out.
 class CountingWriter : public LayoutWriter {
   public:
     int calls = 0;
+    int failed = 0;
+    LayoutWriter* target = nullptr;
     LayoutWriteResult WriteLayoutChanges(DisplayLayout& display, bool force) override {
         ++calls;
-        return none_.WriteLayoutChanges(display, force);
+        const LayoutWriteResult r = target != nullptr ? target->WriteLayoutChanges(display, force)
+                                                      : none_.WriteLayoutChanges(display, force);
+        if (!r.ok()) ++failed;
+        return r;
     }
 
   private:
@@ -147,6 +152,7 @@ class CanvasRun {
 
         CanvasEditorContext context;
         context.op = &ctx.op;
+        writer_.target = started_.writeOut.get();
         context.writer = &writer_;
         context.borderSkins = [](const ModuleRecord& m, int skin) { return BorderSkinThicknessOf(m, skin); };
         context.statusSources.modelName = [&program](const ModuleRecord& m) {
@@ -175,6 +181,7 @@ class CanvasRun {
     CanvasEditor& editor() { return *editor_; }
     DisplayLayout& display() { return *editor_->display(); }
     int writeOuts() const { return writer_.calls; }
+    int failedWriteOuts() const { return writer_.failed; }
 
     // Draws the display as the canvas shows it and writes the picture.
     bool savePicture(const std::string& path) {
@@ -367,16 +374,22 @@ int runEdit(CliContext& ctx, const std::vector<std::string>& args) {
                 .field("result", s.outcome.result)
                 .field("refused", s.outcome.refused)
                 .endObject();
-        json.endArray().field("writeOuts", run.writeOuts()).field("status", statusText).key("display");
+        json.endArray()
+            .field("writeOuts", run.writeOuts())
+            .field("failedWriteOuts", run.failedWriteOuts())
+            .field("status", statusText)
+            .key("display");
         writeDisplay(json, run.display(), run.editor().session(), o->display, listing);
         std::cout << json.endObject().text() << '\n';
     } else {
         for (const Step& s : steps)
             std::cout << s.gesture->line << ": " << s.gesture->text << ": " << s.outcome.result << '\n';
-        std::cout << "write-outs: " << run.writeOuts() << '\n' << "status: " << statusText << '\n';
+        std::cout << "write-outs: " << run.writeOuts() << '\n';
+        if (run.failedWriteOuts() > 0) std::cout << "write-outs failed: " << run.failedWriteOuts() << '\n';
+        std::cout << "status: " << statusText << '\n';
         printDisplay(std::cout, run.display(), run.editor().session(), o->display, listing);
     }
-    return refused ? kExitFailed : kExitOk;
+    return refused || run.failedWriteOuts() > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace tessaly::cli

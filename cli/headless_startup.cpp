@@ -6,6 +6,7 @@
 #include "cli/tree_output.h"
 #include "link/module_address_list.h"
 #include "shell/module_search.h"
+#include "shell/write_out_hooks.h"
 
 namespace tessaly::cli {
 
@@ -46,6 +47,16 @@ HeadlessStartup RunHeadlessStartup(CliContext& ctx, bool offline, std::uint16_t 
         program->link.connections().closeAll();
         return started;
     }
+
+    // The write-out the start-up's layout step and every later command use; the tool keeps the
+    // system clock for the records' save times.
+    static const SystemClock recordClock;
+    WriteOutContext writeOutContext(program->link, program->addresses, program->modules, program->mirror(), ctx.op,
+                                    recordClock);
+    Program* p = program.get();
+    writeOutContext.offline = [p] { return p->settings.offlineMode(); };
+    started.writeOut = std::make_unique<LayoutWriteOut>(std::move(writeOutContext));
+    InstallLayoutWriteOut(*program, *started.writeOut);
 
     started.result = RunModuleStartup(*program, ctx.op);
     started.program = std::move(program);

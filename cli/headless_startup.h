@@ -14,11 +14,15 @@
 #include "cli/commands.h"
 #include "shell/program.h"
 #include "shell/startup.h"
+#include "transfer/layout_write_out.h"
 
 namespace tessaly::cli {
 
 struct HeadlessStartup {
     std::unique_ptr<Program> program;  // null when the start-up stopped
+    // The program's write-out (made before the start-up, which loads the last layouts through
+    // it); it goes before the program it refers to.
+    std::unique_ptr<LayoutWriteOut> writeOut;
     ModuleStartupResult result;
     int exitStatus = kExitOk;  // kExitFailed when it stopped (and the reason is on stderr)
 };

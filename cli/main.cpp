@@ -22,6 +22,7 @@
 #include "cli/cmd_picture.h"
 #include "cli/cmd_retrieve.h"
 #include "cli/cmd_record.h"
+#include "cli/cmd_layout.h"
 #include "cli/cmd_sysfile.h"
 #include "cli/commands.h"
 #include "cli/working_folder.h"
@@ -29,7 +30,7 @@
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 15> kSubcommands{{
+const std::array<Subcommand, 16> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once] [--json]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -100,6 +101,13 @@ const std::array<Subcommand, 15> kSubcommands{{
      "the start-up without a window, then a script of canvas gestures on display N through the "
      "canvas's editing code; prints what each did and the display's items",
      &runEdit},
+    {"layout",
+     "show|write|full|fullscreen [--offline] [--workdir DIR] [--port 2009] --display N [--json]\n"
+     "          write [--force] | full [--mode M] | fullscreen --window W",
+     "the start-up without a window, then display N's layout as the write-out sees it (show: each module's "
+     "windows and the groups a write-out would send), or a write-out of its changes, a full write, or a "
+     "window to full screen and back",
+     &runLayout},
     {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N] [--json]",
      "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd "
      "skin) to PNG",
