@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (picture.width < 1 || picture.width > preview::kMaxSide || picture.height < 1 ||
         picture.height > preview::kMaxSide)
         std::abort();
-    if (picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3)
+    if (picture.pixels.size() !=
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3)
         std::abort();
     return 0;
 }

@@ -113,6 +113,8 @@ std::optional<Glyph> glyph(Byte c) {
     return kGlyphs[c - kFirst];
 }
 
-Glyph boxGlyph() { return {0x7F, 0x41, 0x41, 0x41, 0x7F}; }
+Glyph boxGlyph() {
+    return {0x7F, 0x41, 0x41, 0x41, 0x7F};
+}
 
 }  // namespace tessaly::sim::font

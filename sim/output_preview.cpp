@@ -84,7 +84,9 @@ Rect geometryAt(ConstBytes image, std::size_t at) {
     return {le16(image, at), le16(image, at + 2), le16(image, at + 4), le16(image, at + 6)};
 }
 
-bool shown(ConstBytes image, std::size_t record) { return (le32(image, record) & kShown) != 0; }
+bool shown(ConstBytes image, std::size_t record) {
+    return (le32(image, record) & kShown) != 0;
+}
 
 // Text of a record's text field up to its NUL, never past the record's end.
 std::string recordText(ConstBytes image, std::size_t record, std::size_t recordSize) {
@@ -92,7 +94,7 @@ std::string recordText(ConstBytes image, std::size_t record, std::size_t recordS
 }
 
 class Painter {
-public:
+  public:
     explicit Painter(RgbImage& picture) : picture_(picture), whole_{0, 0, picture.width, picture.height} {}
 
     const Rect& whole() const { return whole_; }
@@ -123,8 +125,8 @@ public:
         if (text.empty()) return;
         const auto chars = static_cast<std::int64_t>(text.size());
         const std::int64_t inner = r.w - 2 * frameWidth - 2;
-        std::int64_t scale = std::min({maxScale, (r.h - 2 * frameWidth) / font::kLineHeight,
-                                       inner / (chars * font::kAdvance)});
+        std::int64_t scale = std::min(
+            {maxScale, (r.h - 2 * frameWidth) / font::kLineHeight, inner / (chars * font::kAdvance)});
         scale = std::max<std::int64_t>(scale, 1);
         const std::int64_t textW = (chars * font::kAdvance - 1) * scale;
         const std::int64_t textH = font::kGlyphHeight * scale;
@@ -134,7 +136,7 @@ public:
         text_(x, y, scale, text, textColour, intersect(r, whole_));
     }
 
-private:
+  private:
     void put(std::int64_t x, std::int64_t y, Rgb colour) {
         const std::size_t at = picture_.at(static_cast<int>(x), static_cast<int>(y));
         picture_.pixels[at] = colour.r;
@@ -221,25 +223,27 @@ RgbImage renderOutputPreview(ConstBytes layoutImage) {
         for (int tag = 0; tag < kStatusTagCount; ++tag) {
             const std::size_t record = block + kStatusTags + kStatusTagSize * static_cast<std::size_t>(tag);
             if (shown(image, record))
-                p.box(geometryAt(image, record + kRecordGeometry), preview::kStatusTag, preview::kObjectBorder, 1,
-                      {}, {}, 1);
+                p.box(geometryAt(image, record + kRecordGeometry), preview::kStatusTag,
+                      preview::kObjectBorder, 1, {}, {}, 1);
         }
         for (int lamp = 0; lamp < kTallyLampCount; ++lamp) {
             const std::size_t record = block + kTallyLamps + kTallyLampSize * static_cast<std::size_t>(lamp);
             if (shown(image, record))
-                p.box(geometryAt(image, record + kRecordGeometry), preview::kTallyLamp, preview::kObjectBorder, 1,
-                      {}, {}, 1);
+                p.box(geometryAt(image, record + kRecordGeometry), preview::kTallyLamp,
+                      preview::kObjectBorder, 1, {}, {}, 1);
         }
     }
 
     auto label = [&](std::size_t record, std::size_t size) {
         if (!shown(image, record)) return;
         const Rect r = geometryAt(image, record + kRecordGeometry);
-        p.box(r, preview::kLabelFill, preview::kLabelBorder, 1, recordText(image, record, size), preview::kLabelText,
-              std::max<std::int64_t>(1, r.h * 3 / 4 / font::kGlyphHeight));
+        p.box(r, preview::kLabelFill, preview::kLabelBorder, 1, recordText(image, record, size),
+              preview::kLabelText, std::max<std::int64_t>(1, r.h * 3 / 4 / font::kGlyphHeight));
     };
-    for (int i = 0; i < kLabelsPerKind; ++i) label(kShortLabels + kShortLabelSize * static_cast<std::size_t>(i), kShortLabelSize);
-    for (int i = 0; i < kLabelsPerKind; ++i) label(kLongLabels + kLongLabelSize * static_cast<std::size_t>(i), kLongLabelSize);
+    for (int i = 0; i < kLabelsPerKind; ++i)
+        label(kShortLabels + kShortLabelSize * static_cast<std::size_t>(i), kShortLabelSize);
+    for (int i = 0; i < kLabelsPerKind; ++i)
+        label(kLongLabels + kLongLabelSize * static_cast<std::size_t>(i), kLongLabelSize);
 
     auto object = [&](std::size_t record, Rgb fillColour, std::string_view caption, Rgb textColour) {
         if (!shown(image, record)) return;
@@ -258,7 +262,8 @@ std::string previewFileName(const std::string& moduleAddress, int unitPosition) 
     return "module-" + moduleAddress + "-unit-" + std::to_string(unitPosition + 1) + ".png";
 }
 
-bool writePreviewFile(const std::filesystem::path& dir, const std::string& fileName, const RgbImage& picture) {
+bool writePreviewFile(const std::filesystem::path& dir, const std::string& fileName,
+                      const RgbImage& picture) {
     const std::vector<Byte> png = encodePng(picture);
     if (png.empty()) return false;
     // Unique among the writers of this process and of other processes sharing the folder.

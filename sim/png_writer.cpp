@@ -71,7 +71,8 @@ std::uint32_t adler32(ConstBytes bytes, std::uint32_t adler) {
 
 std::vector<Byte> encodePng(const RgbImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3)
+        image.pixels.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3)
         return {};
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
     // The filtered picture: a filter-type byte (0, none) in front of every row.

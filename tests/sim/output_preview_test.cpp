@@ -62,7 +62,8 @@ struct Decoded {
 Decoded decodePng(const std::vector<Byte>& png) {
     auto fail = [](std::string why) { return Decoded{std::nullopt, std::move(why)}; };
     static const std::vector<Byte> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (png.size() < 8 || !std::equal(signature.begin(), signature.end(), png.begin())) return fail("signature");
+    if (png.size() < 8 || !std::equal(signature.begin(), signature.end(), png.begin()))
+        return fail("signature");
     std::size_t at = 8;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -75,7 +76,8 @@ Decoded decodePng(const std::vector<Byte>& png) {
         if (png.size() - at - 12 < length) return fail("chunk longer than the file");
         const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
                                png.begin() + static_cast<std::ptrdiff_t>(at + 8));
-        if (bitwiseCrc(png.data() + at + 4, length + 4) != be32(png, at + 8 + length)) return fail("CRC of " + type);
+        if (bitwiseCrc(png.data() + at + 4, length + 4) != be32(png, at + 8 + length))
+            return fail("CRC of " + type);
         const std::size_t data = at + 8;
         if (type == "IHDR") {
             if (length != 13) return fail("IHDR length");
@@ -423,7 +425,9 @@ struct OddCase {
     int height;
 };
 
-std::vector<Byte> filled(Byte b) { return std::vector<Byte>(kLayoutImageSize, b); }
+std::vector<Byte> filled(Byte b) {
+    return std::vector<Byte>(kLayoutImageSize, b);
+}
 std::vector<Byte> sized(std::uint16_t w, std::uint16_t h, Byte fill = 0) {
     std::vector<Byte> image = filled(fill);
     setLe16(image, 1352, w);
@@ -456,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"zero height", sized(720, 0, 0x81), preview::kFallbackWidth, preview::kFallbackHeight},
         OddCase{"all 0xFF: huge sizes are cut", filled(0xFF), preview::kMaxSide, preview::kMaxSide},
         OddCase{"one pixel output, every object shown", sized(1, 1, 0x80), 1, 1},
-        OddCase{"short image", std::vector<Byte>(10, 0x80), preview::kFallbackWidth, preview::kFallbackHeight},
+        OddCase{"short image", std::vector<Byte>(10, 0x80), preview::kFallbackWidth,
+                preview::kFallbackHeight},
         OddCase{"random bytes", randomImage(1, 800, 600), 800, 600},
         OddCase{"random bytes, tiny output", randomImage(2, 3, 2), 3, 2},
         OddCase{"random bytes, wide output", randomImage(3, 4000, 16), 4000, 16}),
@@ -475,7 +480,8 @@ TEST(PreviewFiles, WrittenWholeUnderItsNameOnly) {
     picture.pixels[5] = 200;
     ASSERT_TRUE(writePreviewFile(dir.path(), "module-127.0.0.2-unit-1.png", picture));
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"module-127.0.0.2-unit-1.png"}) << "no temporary file is left";
     const Decoded d = decodePng(readFile(dir.path() / "module-127.0.0.2-unit-1.png"));
     ASSERT_TRUE(d.picture) << d.problem;
