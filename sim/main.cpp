@@ -1,14 +1,16 @@
 // tessaly-sim: virtual modules on loopback until SIGINT or SIGTERM.
 //
-//   tessaly-sim [--modules N] [--units U] [--base 127.0.0.2] [--port 2009] [--browse]
+//   tessaly-sim [--modules N] [--units U] [--base 127.0.0.2] [--port 2009] [--browse] [--preview DIR]
 //
-// Exit status: 0 after a signal, 1 when a module cannot listen, 2 for a usage error.
+// Exit status: 0 after a signal, 1 when a module cannot listen or the preview folder cannot be
+// made, 2 for a usage error.
 
 #include <signal.h>
 
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,12 +21,17 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tessaly-sim [--modules N] [--units U] [--base ADDRESS] [--port PORT] [--browse] [--no-layouts]\n"
+    "                   [--preview DIR]\n"
     "  --modules N      virtual modules, 1 to 200 (default 1), on ADDRESS, ADDRESS+1, ...\n"
     "  --units U        units behind each module, 1 to 8 (default 1)\n"
     "  --base ADDRESS   first module's address, inside 127.0.0.0/8 (default 127.0.0.2)\n"
     "  --port PORT      TCP port of every module (default 2009)\n"
     "  --browse         also answer discovery: browse requests on UDP port 60528 of each\n"
-    "                   module's address, replies to port 60102 of the asking host\n";
+    "                   module's address, replies to port 60102 of the asking host\n"
+    "  --no-layouts     units start without a latest layout (layout images all zero)\n"
+    "  --preview DIR    keep a PNG of every unit's output in DIR, named\n"
+    "                   module-ADDRESS-unit-N.png (N = unit position + 1), redrawn\n"
+    "                   whenever the unit's layout changes\n";
 
 bool parseInt(std::string_view text, long lo, long hi, long& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -69,6 +76,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--port") {
             if (!parseInt(value, 1, 65535, n)) return usage("--port must be 1 to 65535");
             options.port = static_cast<std::uint16_t>(n);
+        } else if (arg == "--preview") {
+            if (value.empty()) return usage("--preview needs a folder");
+            options.previewDir = std::filesystem::path(value);
         } else if (arg == "--base") {
             options.baseAddress = std::string(value);
             if (!isLoopbackAddress(options.baseAddress))
@@ -86,6 +96,16 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (!options.previewDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.previewDir, ec);
+        if (!std::filesystem::is_directory(options.previewDir, ec)) {
+            std::fprintf(stderr, "tessaly-sim: cannot create the preview folder %s\n",
+                         options.previewDir.string().c_str());
+            return 1;
+        }
+    }
+
     try {
         VirtualModuleSet set(options);
         set.start();
@@ -93,6 +113,8 @@ int main(int argc, char** argv) {
             std::printf("module %zu listening on %s:%u with %d unit(s)%s\n", i + 1, set[i].address().c_str(),
                         static_cast<unsigned>(set[i].port()), set[i].unitCount(),
                         set[i].browsePort() != 0 ? ", answering discovery" : "");
+        if (!options.previewDir.empty())
+            std::printf("output previews in %s\n", options.previewDir.string().c_str());
         std::fflush(stdout);
         int signal = 0;
         sigwait(&stopSignals, &signal);

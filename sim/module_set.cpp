@@ -20,6 +20,7 @@ VirtualModuleSet::VirtualModuleSet(const ModuleSetOptions& options) {
                                         " would leave 127.0.0.0/8");
         ModuleOptions moduleOptions{*address, options.port, options.unitsPerModule};
         moduleOptions.latestLayouts = options.latestLayouts;
+        moduleOptions.previewDir = options.previewDir;
         modules_.push_back(std::make_unique<VirtualModule>(std::move(moduleOptions)));
         modules_.back()->setBrowse(options.browse);
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct ModuleSetOptions {
     std::optional<BrowseOptions> browse{};
     // Set: every unit starts with its latest layout, as a module in use does.
     bool latestLayouts = false;
+    // Not empty: every module writes its units' output previews into this folder.
+    std::filesystem::path previewDir{};
 };
 
 class VirtualModuleSet {

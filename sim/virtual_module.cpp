@@ -1,6 +1,8 @@
 #include "sim/virtual_module.h"
 
 #include "sim/latest_layout.h"
+#include "sim/layout_items.h"
+#include "sim/output_preview.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -127,6 +129,7 @@ void VirtualModule::start() {
         running_ = true;
     }
     thread_ = std::thread([this] { serve(); });
+    refreshPreviews();
 }
 
 void VirtualModule::stop() {
@@ -390,6 +393,42 @@ void VirtualModule::clearFaults() {
     model_.clearBlockFaults();
 }
 
+bool VirtualModule::changesLayout(const Request& request) {
+    switch (request.command()) {
+    case kCmdDevice:        // a block write may land in memory area 5
+    case kCmdItemList:
+    case kCmdFullScreen:
+    case kCmdApply:         // to 0xFF with a name: the units load that record
+    case kCmdApplySetting:  // the meter table written directly takes effect
+        return true;
+    default:
+        return false;
+    }
+}
+
+void VirtualModule::refreshPreviews() {
+    if (options_.previewDir.empty()) return;
+    std::lock_guard order(previewMutex_);
+    // Copy the images under the module's lock and draw without it.
+    std::vector<std::pair<int, std::vector<Byte>>> changed;
+    {
+        std::lock_guard lock(mutex_);
+        for (int position = 0; position <= kMaxUnitPosition; ++position) {
+            if (!model_.hasBoard(position)) continue;
+            std::vector<Byte> image = model_.layoutImage(position);
+            auto it = previewed_.find(position);
+            if (it != previewed_.end() && it->second == image) continue;
+            changed.emplace_back(position, std::move(image));
+        }
+    }
+    for (auto& [position, image] : changed) {
+        // A picture that cannot be written is tried again on the next change.
+        if (writePreviewFile(options_.previewDir, previewFileName(options_.address, position),
+                             renderOutputPreview(image)))
+            previewed_[position] = std::move(image);
+    }
+}
+
 bool VirtualModule::stopping() const {
     std::lock_guard lock(mutex_);
     return stopRequested_;
@@ -414,6 +453,11 @@ void VirtualModule::serve() {
                 answerFrames();
             else
                 closeConnection();
+        }
+        // Drawn once the answers are on the wire, so the program never waits for a picture.
+        if (previewDue_) {
+            previewDue_ = false;
+            refreshPreviews();
         }
         if (fds[1].revents != 0) acceptConnection();
     }
@@ -470,6 +514,7 @@ void VirtualModule::answerFrames() {
         if (!frame) return;
         Faults faults;
         Answer answer = decide(*frame, faults);
+        if (frame->ok() && changesLayout(frame->request)) previewDue_ = !options_.previewDir.empty();
         if (answer.replies && !transmit(std::move(answer.bytes), std::move(faults))) {
             closeConnection();
             return;

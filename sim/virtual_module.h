@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +47,10 @@ struct ModuleOptions {
     // as a module in use does, and shows it (its layout image starts from it); false: the units
     // hold no layout yet and their layout images are zero.
     bool latestLayouts = false;
+    // Not empty: the module keeps a picture of every unit's output in this folder (see
+    // output_preview.h for what it shows and how the files are named), written when the module
+    // starts and again whenever a unit's layout image changed. The folder must exist.
+    std::filesystem::path previewDir{};
 };
 
 // One request as the module saw it. Bad frames are recorded too, with the header bytes as
@@ -92,6 +98,12 @@ public:
     bool connected() const;
     // Connections accepted since construction.
     std::size_t acceptedConnections() const;
+
+    // Writes the output preview of every unit whose layout image changed since its last preview
+    // (every unit, the first time). Nothing without a preview folder. The server thread calls it
+    // after it has answered the requests it had; a test that changes a layout image through
+    // writeMemory calls it to see the change. Files that cannot be written are passed over.
+    void refreshPreviews();
 
     // --- State of the boards. `board` is a unit position or kController; an unknown board
     // throws std::out_of_range.
@@ -209,6 +221,8 @@ private:
     // Waits for releaseHeldReply() (or stop()); false when stopping.
     bool waitForRelease();
     bool stopping() const;
+    // True for a request that may change a unit's layout image.
+    static bool changesLayout(const Request& request);
 
     ModuleOptions options_;
 
@@ -237,6 +251,12 @@ private:
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     RequestParser parser_;
+    bool previewDue_ = false;  // server thread: a layout request was answered since the last refresh
+
+    // Orders preview writes: the image each write shows is taken under this lock, so a later
+    // picture never lands before an earlier one. Taken before mutex_, never while holding it.
+    std::mutex previewMutex_;
+    std::map<int, std::vector<Byte>> previewed_;  // per unit, the image of its last preview
 };
 
 // True for a dotted IPv4 address inside 127.0.0.0/8.
