@@ -349,6 +349,42 @@ TEST_F(WriteOutEndToEnd, SavedRecordsGoWhereTheirNamesSayAndLoadBack) {
     EXPECT_EQ(shown(), std::vector<Byte>(unit().image.bytes.begin(), unit().image.bytes.end()));
 }
 
+TEST_F(WriteOutEndToEnd, FullWriteStoresTheLatestLayoutAndABroadcastControllerGetsOnlyABuiltRecord) {
+    addresses[0].bytes()[addressentry::kBroadcastFlag] = 1;
+    const std::size_t lamp = li::tallyLamp(1, 0);
+    unit().image.setRecordFlags(lamp, unit().image.recordFlags(lamp) | 0x800);
+
+    // Mode 2 before any save: no record was built, so the controller gets none.
+    EXPECT_EQ(writeOut->WriteLayoutFull(display(), 2).status, LayoutWriteResult::Status::Written);
+    EXPECT_TRUE(commands().empty());
+
+    EXPECT_EQ(writeOut->WriteLayoutFull(display(), 1).status, LayoutWriteResult::Status::Written);
+    EXPECT_EQ(unit().image.recordFlags(lamp) & 0x800, 0u);
+    const auto latest = module_->file(0, "_L_A_T_E_S_T_");
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_TRUE(std::equal(unit().image.bytes.begin(), unit().image.bytes.end(), latest->begin() + 92));
+    EXPECT_FALSE(fs::exists(ModuleFilePath(MirrorLocation{dir.path(), "a_online"}, unit().key, "_L_A_T_E_S_T_")));
+    EXPECT_NE(std::find(op.progressTexts.begin(), op.progressTexts.end(),
+                        "Process: (1 / 1) " + ModuleNameFor(addresses, unit()) + " ..."),
+              op.progressTexts.end());
+    // The unit's store, then the controller's copy of the display's record and its apply.
+    ASSERT_TRUE(module_->waitForRequests(3, std::chrono::seconds(5)));
+    const std::vector<sim::RecordedRequest> requests = module_->requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].command, 0x12);
+    EXPECT_EQ(requests[0].device, 0);
+    EXPECT_EQ(requests[1].command, 0x12);
+    EXPECT_EQ(requests[1].device, 0xF1);
+    EXPECT_EQ(requests[1].payload, display().keptLayoutRecord);
+    EXPECT_EQ(requests[2].command, 0x0B);
+    EXPECT_EQ(requests[2].device, 0xF1);
+
+    // A write-out on a flagged connection closes with 0x23 before the 0x22.
+    module_->clearRequests();
+    editor->dragItem(window(0).id, DragHandle::Body, Point{8, 8});
+    EXPECT_EQ(commands(5), (std::vector<Byte>{0x0A, 0x01, 0x19, 0x23, 0x22}));
+}
+
 TEST_F(WriteOutEndToEnd, LoadingANameNobodyHoldsChangesNothingAndABadRecordIsRefused) {
     auto name = [](std::string_view n) { return *CheckRecordName(n).name; };
     const ModuleLayoutImage before = unit().image;
