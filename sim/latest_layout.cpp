@@ -2,11 +2,15 @@
 
 #include <string>
 
+#include "sim/layout_offsets.h"
 #include "sim/module_model.h"
 
 namespace tessaly::sim {
 
 namespace {
+
+using namespace layout;
+
 // Record header.
 constexpr std::size_t kRecordLength = 0;
 constexpr std::size_t kFormatMark = 2;
@@ -16,53 +20,6 @@ constexpr std::size_t kName = 8;
 constexpr std::size_t kModuleBlockLength = 88;
 constexpr std::size_t kWindowBlockLength = 90;
 constexpr std::size_t kImage = 92;
-// Layout image, from the start of the image.
-constexpr std::size_t kHeaderBlockLength = 5816;
-constexpr std::size_t kWindowBlockSize = 476;
-constexpr std::size_t kFullScreenState = 1;
-constexpr Byte kNoFullScreen = 254;
-constexpr std::size_t kLastOfDisplay = 2;
-constexpr std::size_t kLogo = 8;
-constexpr std::size_t kShortLabels = 256;
-constexpr std::size_t kShortLabelSize = 56;
-constexpr std::size_t kDigitalClock = 1280;
-constexpr std::size_t kStacking = 1344;
-constexpr std::size_t kOutputWidth = 1352;
-constexpr std::size_t kOutputHeight = 1354;
-constexpr std::size_t kTemperature = 1380;
-constexpr std::size_t kMeterTable = 1420;
-constexpr std::size_t kMeterEntrySize = 20;
-constexpr std::size_t kAnalogClock = 2712;
-constexpr std::size_t kSafeArea1Colours = 5584;
-constexpr std::size_t kSafeArea2Colours = 5764;
-// Object records.
-constexpr std::size_t kRecordGeometry = 16;
-constexpr std::size_t kRecordFontLetter = 5;
-constexpr std::size_t kRecordText = 36;
-constexpr std::size_t kLabelTextColour = 28;
-constexpr std::size_t kLabelBackground = 32;
-constexpr std::size_t kClockFormat = 6;
-constexpr std::uint32_t kShown = 0x80000000u;
-// Window blocks.
-constexpr std::size_t kWindowGeometry = 44;
-constexpr std::size_t kTallyLamps = 52;
-constexpr std::size_t kBorderSkinNumber = 5;
-constexpr std::size_t kBorderSkinCopy = 24;
-constexpr std::size_t kBorderSize = 36;
-constexpr std::size_t kBorderColour = 40;
-constexpr std::uint32_t kBorderSkinOn = 0x100;
-constexpr std::uint32_t kColourBorderOn = 0x1800;
-constexpr std::size_t kDetectionFlags = 416;
-constexpr std::uint32_t kSafeArea1On = 1u << 29;
-constexpr std::uint32_t kSafeArea2On = 1u << 27;
-constexpr std::size_t kSafeArea1Insets = 424;
-constexpr std::size_t kSafeArea2Insets = 436;
-// Meter bar entries.
-constexpr std::size_t kMeterX = 8;
-constexpr std::size_t kMeterY = 10;
-constexpr std::size_t kMeterGroup = 12;
-constexpr std::size_t kMeterWidth = 13;
-constexpr std::size_t kMeterHeight = 14;
 constexpr int kMetersPerWindow = 16;
 
 constexpr std::uint16_t kWidth = 1920;

@@ -12,52 +12,17 @@
 
 #include "sim/bitmap_font.h"
 #include "sim/layout_items.h"
+#include "sim/layout_offsets.h"
 
 namespace tessaly::sim {
 
 namespace {
 
+using namespace layout;
+
+
 using preview::Rgb;
 
-// Layout image, from the start of the image.
-constexpr std::size_t kFullScreenState = 1;
-constexpr std::size_t kLogo = 8;
-constexpr std::size_t kShortLabels = 256;
-constexpr std::size_t kShortLabelSize = 56;
-constexpr std::size_t kLongLabels = 704;
-constexpr std::size_t kLongLabelSize = 72;
-constexpr int kLabelsPerKind = 8;
-constexpr std::size_t kDigitalClock = 1280;
-constexpr std::size_t kStacking = 1344;
-constexpr std::size_t kOutputWidth = 1352;
-constexpr std::size_t kOutputHeight = 1354;
-constexpr std::size_t kTemperature = 1380;
-constexpr std::size_t kMeterTable = 1420;
-constexpr std::size_t kMeterEntrySize = 20;
-constexpr int kMeterCount = 64;
-constexpr std::size_t kAnalogClock = 2712;
-constexpr std::size_t kHeaderBlockLength = 5816;
-constexpr std::size_t kWindowBlockSize = 476;
-constexpr int kWindowSlots = 4;
-// Object records.
-constexpr std::size_t kRecordGeometry = 16;
-constexpr std::size_t kRecordText = 36;
-constexpr std::uint32_t kShown = 0x80000000u;
-// Window blocks.
-constexpr std::size_t kWindowGeometry = 44;
-constexpr std::uint16_t kSwitchedOff = 0x1000;  // in the x value
-constexpr std::size_t kTallyLamps = 52;
-constexpr std::size_t kTallyLampSize = 44;
-constexpr int kTallyLampCount = 4;
-constexpr std::size_t kStatusTags = 228;
-constexpr std::size_t kStatusTagSize = 36;
-constexpr int kStatusTagCount = 5;
-// Meter bar entries.
-constexpr std::size_t kMeterInUse = 0;
-constexpr std::size_t kMeterX = 8;
-constexpr std::size_t kMeterY = 10;
-constexpr std::size_t kMeterWidth = 13;  // 8-bit
-constexpr std::size_t kMeterHeight = 14;
 
 constexpr std::size_t windowBlock(int slot) {
     return kHeaderBlockLength + kWindowBlockSize * static_cast<std::size_t>(slot);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_module_folder.h"
 #include "cli/cli_output.h"
 #include "cli/cli_process.h"
 #include "cli/json_reader.h"
@@ -50,26 +51,7 @@ std::map<std::string, const Json*> ItemsByName(const Json& display) {
 
 // Two units of a module in use (each holding its latest layout) form display 1; the working
 // folder's address list names the module.
-class CliCanvas : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        sim::ModuleOptions options;
-        options.unitCount = 2;
-        options.latestLayouts = true;
-        module = testing::startLoopbackModule(options);
-        ASSERT_NE(module, nullptr) << "no loopback address could be bound";
-        std::filesystem::create_directories(folder.path() / "eModuleSave" / "default");
-        std::ofstream(folder.path() / "QX_MvIP_ADDRESS.ini", std::ios::binary) << module->address() << "\r\n";
-    }
-
-    CliResult run(std::vector<std::string> args) {
-        args.insert(args.end(), {"--port", std::to_string(module->port())});
-        return RunCli(args, folder.path());
-    }
-
-    std::unique_ptr<sim::VirtualModule> module;
-    TempDir folder;
-};
+using CliCanvas = testing::CliModuleFolder;
 
 TEST_F(CliCanvas, DrawsTheDisplayAndListsItsItemsAsTheCanvasPlacesThem) {
     const std::string png = (folder.path() / "display1.png").string();

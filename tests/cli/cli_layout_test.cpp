@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_module_folder.h"
 #include "cli/cli_output.h"
 #include "cli/cli_process.h"
 #include "cli/json_reader.h"
@@ -52,23 +53,8 @@ bool ModuleShowsWindowAt(const sim::VirtualModule& module, const Box& box) {
     return false;
 }
 
-class CliLayout : public ::testing::Test {
+class CliLayout : public testing::CliModuleFolder {
   protected:
-    void SetUp() override {
-        sim::ModuleOptions options;
-        options.unitCount = 2;
-        options.latestLayouts = true;
-        module = testing::startLoopbackModule(options);
-        ASSERT_NE(module, nullptr) << "no loopback address could be bound";
-        std::filesystem::create_directories(folder.path() / "eModuleSave" / "default");
-        std::ofstream(folder.path() / "QX_MvIP_ADDRESS.ini", std::ios::binary) << module->address() << "\r\n";
-    }
-
-    CliResult run(std::vector<std::string> args) {
-        args.insert(args.end(), {"--port", std::to_string(module->port())});
-        return RunCli(args, folder.path());
-    }
-
     Box windowRect(const std::string& name) {
         const CliResult r = run({"canvas", "--display", "1", "--geometry", "--json"});
         EXPECT_EQ(r.exitStatus, 0) << r.err;
@@ -81,9 +67,6 @@ class CliLayout : public ::testing::Test {
         ADD_FAILURE() << "no item " << name;
         return {};
     }
-
-    std::unique_ptr<sim::VirtualModule> module;
-    TempDir folder;
 };
 
 TEST_F(CliLayout, AnEditedWindowReachesTheModule) {
