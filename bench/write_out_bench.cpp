@@ -6,7 +6,9 @@
 //   one closing pause serves them all);
 // - a forced rewrite of a display of 1, 4 and 20 modules (1×1, 1×4 and 5×4 units);
 // - a preset saved and loaded on a display of 20 modules (5 connections × 4 units), with a
-//   temporary local mirror folder.
+//   temporary local mirror folder; beside the preset save (module and mirror), the same save of
+//   a record that goes to the modules only ("_L_A_T_E_S_T_") and of one that goes to the mirror
+//   only ("LAST_LAYOUT.pt"), which split its time between the link and the file system.
 //
 // Counters (medians over the iterations; the reported time is the mean operation time):
 //   exchanges     requests that awaited a reply, as the virtual modules recorded them
@@ -15,6 +17,9 @@
 //   pingpong_us   one raw round trip, measured between the operations
 //   ratio         op time / (exchanges × raw round trip)
 //   pause_ms      the fixed pauses the operation takes by design (closing pause, load pause)
+//   quiet_floor_ms  the least the quiet windows take: every exchange here drains after its
+//                 reply and every block write flushes before it, each ending only once the
+//                 connection stayed empty for the read quiet pause
 //   beyond_us_per_exchange  (op time − pauses) / exchanges: what one exchange costs
 //
 // Virtual modules listen on 127.0.0.2 and the addresses after it, one port for all; the
@@ -30,6 +35,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -174,14 +180,22 @@ struct Site {
             pingMicros.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count());
         }
     }
-    // Awaited exchanges the display's write-out makes, from the modules' plans.
-    std::int64_t plannedExchanges(bool force) {
-        std::int64_t n = 0;
+    // Awaited exchanges the display's write-out makes, from the modules' plans, and its quiet
+    // windows: a drain after every reply, a flush before every block write.
+    struct Planned {
+        std::int64_t exchanges = 0;
+        std::int64_t quietWindows = 0;
+    };
+    Planned planned(bool force) {
+        Planned p;
         for (const ModuleRecord* m : display().modules()) {
             const ModuleWritePlan plan = PlanModuleWrite(*m, nullptr, force);
-            n += (plan.writeSwitches ? 1 : 0) + (plan.sendsItemList() ? 1 : 0) + (plan.rewriteMeterTable ? 2 : 0);
+            const int blockWrites = (plan.writeSwitches ? 1 : 0) + (plan.rewriteMeterTable ? 1 : 0);
+            const int exchanges = blockWrites + (plan.sendsItemList() ? 1 : 0) + (plan.rewriteMeterTable ? 1 : 0);
+            p.exchanges += exchanges;
+            p.quietWindows += exchanges + blockWrites;
         }
-        return n;
+        return p;
     }
     int flaggedConnections() const {
         int n = 0;
@@ -199,9 +213,14 @@ std::unique_ptr<Site> openSite(benchmark::State& state, int connections, int uni
     }
 }
 
+double pauseMillis(LinkTiming::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
 void report(benchmark::State& state, const Site& site, const std::vector<double>& opMs,
-            const std::vector<double>& awaited, const std::vector<double>& sendOnly, double pauseMs) {
+            const std::vector<double>& awaited, const std::vector<double>& sendOnly, double pauseMs,
+            std::int64_t quietWindows) {
     const double op = median(opMs);
+    state.counters["quiet_floor_ms"] =
+        static_cast<double>(quietWindows) * pauseMillis(site.link->timing().readQuiet);
     const double exchanges = median(awaited);
     const double rtUs = median(site.pingMicros);
     state.counters["op_ms"] = op;
@@ -214,8 +233,6 @@ void report(benchmark::State& state, const Site& site, const std::vector<double>
         state.counters["beyond_us_per_exchange"] = (op - pauseMs) * 1000.0 / exchanges;
     }
 }
-
-double pauseMillis(LinkTiming::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // ---- One moved window ---------------------------------------------------------------------------
 
@@ -232,11 +249,14 @@ void BM_WriteOutOneMovedWindow(benchmark::State& state) {
     moved.y = static_cast<std::uint16_t>(home.y + 8);  // the stored x carries the switched-off bit
 
     std::vector<double> opMs, awaited, sendOnly;
+    std::int64_t quietWindows = 0;
     bool there = false;
     for (auto _ : state) {
         there = !there;
         first.image.setGeometryAt(at, there ? moved : home);
-        const std::int64_t planned = site->plannedExchanges(false);
+        const Site::Planned plan = site->planned(false);
+        const std::int64_t planned = plan.exchanges;
+        quietWindows = plan.quietWindows;
         const std::int64_t closing = site->table.count() + site->flaggedConnections();
 
         const auto start = SteadyClock::now();
@@ -260,7 +280,7 @@ void BM_WriteOutOneMovedWindow(benchmark::State& state) {
         }
     }
     report(state, *site, opMs, awaited, sendOnly,
-           flagged ? pauseMillis(site->link->timing().closeWriteOutPause) : 0.0);
+           flagged ? pauseMillis(site->link->timing().closeWriteOutPause) : 0.0, quietWindows);
     state.counters["connections"] = connections;
 }
 BENCHMARK(BM_WriteOutOneMovedWindow)
@@ -283,8 +303,11 @@ void BM_WriteOutForcedRewrite(benchmark::State& state) {
         return;
     }
     std::vector<double> opMs, awaited, sendOnly;
+    std::int64_t quietWindows = 0;
     for (auto _ : state) {
-        const std::int64_t planned = site->plannedExchanges(true);
+        const Site::Planned plan = site->planned(true);
+        const std::int64_t planned = plan.exchanges;
+        quietWindows = plan.quietWindows;
         const std::int64_t closing = site->table.count();
 
         const auto start = SteadyClock::now();
@@ -307,7 +330,7 @@ void BM_WriteOutForcedRewrite(benchmark::State& state) {
             break;
         }
     }
-    report(state, *site, opMs, awaited, sendOnly, 0.0);
+    report(state, *site, opMs, awaited, sendOnly, 0.0, quietWindows);
     state.counters["modules"] = connections * units;
 }
 BENCHMARK(BM_WriteOutForcedRewrite)
@@ -334,10 +357,12 @@ std::unique_ptr<Site> openPresetSite(benchmark::State& state) {
     return site;
 }
 
+// Arg: 0 = the preset (mirror and module), 1 = the modules only, 2 = the mirror only.
 void BM_PresetSave20Modules(benchmark::State& state) {
     const auto site = openPresetSite(state);
     if (!site) return;
-    const RecordName name = *CheckRecordName(kPresetName).name;
+    const std::string_view names[] = {kPresetName, kLatestRecordName, kLastLayoutRecordName};
+    const RecordName name = *CheckRecordName(names[static_cast<std::size_t>(state.range(0))]).name;
     std::vector<double> opMs, awaited, sendOnly;
     for (auto _ : state) {
         const auto start = SteadyClock::now();
@@ -356,10 +381,18 @@ void BM_PresetSave20Modules(benchmark::State& state) {
             break;
         }
     }
-    report(state, *site, opMs, awaited, sendOnly, 0.0);
+    // Every file write drains after its reply.
+    report(state, *site, opMs, awaited, sendOnly, 0.0, static_cast<std::int64_t>(median(awaited)));
     state.counters["modules"] = kPresetConnections * kPresetUnits;
 }
-BENCHMARK(BM_PresetSave20Modules)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PresetSave20Modules)
+    ->ArgName("to")  // 0 = mirror and module, 1 = module only, 2 = mirror only
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_PresetLoad20Modules(benchmark::State& state) {
     const auto site = openPresetSite(state);
@@ -390,7 +423,7 @@ void BM_PresetLoad20Modules(benchmark::State& state) {
             break;
         }
     }
-    report(state, *site, opMs, awaited, sendOnly, pauseMillis(site->link->timing().layoutLoadPause));
+    report(state, *site, opMs, awaited, sendOnly, pauseMillis(site->link->timing().layoutLoadPause), 0);
     state.counters["modules"] = kPresetConnections * kPresetUnits;
 }
 BENCHMARK(BM_PresetLoad20Modules)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
