@@ -35,6 +35,9 @@ public:
     ModuleLayoutImage image;  // current image
     ModuleLayoutImage lastWrittenImage;  // what the module is known to hold
     int loadIndex = -1;  // position in the start-up load order
+    // The last write-out of the module's changes failed (the operator has been told); cleared by
+    // the next one that succeeds.
+    bool writeOutFailed = false;
 
     // Canvas items of this module's objects; they live in the module's display (null = none).
     std::array<LayoutItem*, kWindowItemSlots> windowItems{};

@@ -167,9 +167,7 @@ LinkResult Link::Send_CloseWriteOut(const ConnectionKey& key) {
 
 LinkResult Link::Send_CloseWriteOutAll(const ConnectionKey& key) {
     const std::array<Byte, 4> payload{0xFF, 0xFF, 0xFF, 0xFF};
-    const LinkResult r = exchange(key, code::kCloseWriteOutAll, kDeviceNoReply, payload, ReplyMode::SendOnly);
-    std::this_thread::sleep_for(timing_.closeWriteOutPause);
-    return r;
+    return exchange(key, code::kCloseWriteOutAll, kDeviceNoReply, payload, ReplyMode::SendOnly);
 }
 
 LinkResult Link::Send_InputSourceType(const ConnectionKey& key, std::uint32_t type) {

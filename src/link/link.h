@@ -160,7 +160,7 @@ public:
     // 0x22 to 0xFF: closes a layout write-out; no reply.
     LinkResult Send_CloseWriteOut(const ConnectionKey& key);
     // 0x23 to 0xFF with FF FF FF FF: closes a layout write-out on a flagged connection; no
-    // reply, then the closing pause.
+    // reply. The write-out pauses once (closeWriteOutPause) after all of them.
     LinkResult Send_CloseWriteOutAll(const ConnectionKey& key);
     // 0x24: input source type, a 32-bit value.
     LinkResult Send_InputSourceType(const ConnectionKey& key, std::uint32_t type);

@@ -83,6 +83,10 @@ public:
     // never indexes past the eight key fields.
     int keyCount() const;
 
+    // The controller stores layouts on behalf of all its units; the write-out closes with 0x23 on
+    // such a connection and hands it each display's record.
+    bool broadcast() const { return image_[addressentry::kBroadcastFlag] != 0; }
+
     std::string moduleName() const;
     void setModuleName(std::string_view name);
 

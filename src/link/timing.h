@@ -76,7 +76,9 @@ struct LinkTiming {
 
     // Pauses that give a module time to act.
     Duration storeStatePause{500};    // store-latest-state (0x15) to a device byte other than 0
-    Duration closeWriteOutPause{100};  // after the 0x23 closing command
+    Duration closeWriteOutPause{100};  // after the 0x23 closing commands of a write-out
+    Duration fullScreenPause{100};     // after the full-screen commands, before the write
+    Duration layoutLoadPause{500};     // after a loaded layout was applied
     Duration boardVersionWait{1000};   // the 4-byte version word after its reply
     Duration rebootPause{100};         // after each connection's reboot command
     Duration rebootSettle{1000};       // after the last reboot command, before the sockets close
@@ -134,6 +136,8 @@ struct LinkTiming {
         t.connectSettle = Duration{0};
         t.storeStatePause = Duration{1};
         t.closeWriteOutPause = Duration{1};
+        t.fullScreenPause = Duration{1};
+        t.layoutLoadPause = Duration{1};
         t.rebootPause = Duration{1};
         t.rebootSettle = Duration{1};
         // A file may pause mid-way on a busy machine: 50 idle polls of 20 ms leave it a second.

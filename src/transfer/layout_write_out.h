@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/bytes.h"
@@ -103,6 +104,10 @@ inline constexpr const char* kSaveFailedFormat = "%s was not stored on %s.";
 // A local mirror file that could not be written.
 inline constexpr const char* kLocalSaveFailedFormat = "%s could not be written to the local folder of %s.";
 
+// The module's name as the progress texts and messages show it (from its connection's
+// inventory); "SM_<connection>_<unit>" when the address list has no entry for it.
+std::string ModuleNameFor(const ModuleAddressList& addresses, const ModuleRecord& module);
+
 // ---- The write-out -------------------------------------------------------------------------------
 
 // The Unicode label bitmaps of a module (the label issue fills these in; empty = nothing done).
@@ -116,6 +121,10 @@ struct UnicodeLabelHooks {
 };
 
 struct WriteOutContext {
+    WriteOutContext(Link& link_, const ModuleAddressList& addresses_, const ModuleTable& modules_,
+                    MirrorLocation mirror_, Operator& op_, const Clock& clock_)
+        : link(link_), addresses(addresses_), modules(modules_), mirror(std::move(mirror_)), op(op_), clock(clock_) {}
+
     Link& link;
     const ModuleAddressList& addresses;
     const ModuleTable& modules;  // the closing 0x22 goes to every module of the table
