@@ -220,7 +220,7 @@ void DisplayPresetSession::Synchronise() {
                     if (!Contains(names_, name)) names_.push_back(name);
                     return;
                 }
-                if (r == kVerifiedReadChecksumError) ctx_.op.message(kPresetChecksumText, kProgramCaption, MessageIcon::Error);
+                if (r == kVerifiedReadChecksumError) ctx_.op.message(kPresetChecksumText, kPresetProgramCaption, MessageIcon::Error);
                 if (attempt >= kMaxRetrieveAttempts) return;
                 if (!ctx_.op.question(kPresetRetryText, kPresetRetryCaption, QuestionButtons::YesNo)) return;
             }
@@ -255,7 +255,7 @@ void DisplayPresetSession::Synchronise() {
             return IsDisplayPresetName(e.name, d) && !Contains(local[i], e.name) && !Contains(names_, e.name);
         });
     }
-    ctx_.op.progressText(kDoneText);
+    ctx_.op.progressText(kPresetDoneText);
     ctx_.op.progressShowStop(false);
 }
 
@@ -275,7 +275,7 @@ int DisplayPresetSession::preselected() const {
 
 std::optional<PresetSavePlan> DisplayPresetSession::PrepareSave(std::string_view typedName) {
     if (typedName.find_first_not_of(" \t") == std::string_view::npos) {
-        ctx_.op.message(kNoFileNameText, kProgramCaption, MessageIcon::Warning);
+        ctx_.op.message(kNoFileNameText, kPresetProgramCaption, MessageIcon::Warning);
         return std::nullopt;
     }
     RecordNameCheck check = CheckRecordName(BuildPresetRecordName(typedName, displayNumber()));
@@ -296,7 +296,7 @@ std::optional<PresetSavePlan> DisplayPresetSession::PrepareSave(std::string_view
         break;
     }
     if (!replacement && count() >= kMaxPresetFiles) {
-        ctx_.op.message(kPresetsFullText, kProgramCaption, MessageIcon::Error);
+        ctx_.op.message(kPresetsFullText, kPresetProgramCaption, MessageIcon::Error);
         return std::nullopt;
     }
     std::vector<std::uint8_t> slots;
@@ -306,7 +306,7 @@ std::optional<PresetSavePlan> DisplayPresetSession::PrepareSave(std::string_view
             i < moduleFiles_.size() ? moduleFiles_[i] : std::vector<ModuleFileEntry>{};
         const auto slot = ChoosePresetSlot(entries, check.name->oem(), replacement);
         if (!slot) {
-            ctx_.op.message(FormatText(kNoFreeSlotFormat, ctx_.moduleName(*modules[i]).c_str()), kProgramCaption,
+            ctx_.op.message(FormatText(kNoFreeSlotFormat, ctx_.moduleName(*modules[i]).c_str()), kPresetProgramCaption,
                             MessageIcon::Error);
             return std::nullopt;
         }
@@ -344,11 +344,11 @@ std::optional<int> DisplayPresetSession::DeleteOne(int index) {
     deleteEverywhere(name, failed);
     names_.erase(names_.begin() + index);
     if (failed.empty())
-        ctx_.op.message(kDoneShortText, kProgramCaption, MessageIcon::Information);
+        ctx_.op.message(kPresetDoneShortText, kPresetProgramCaption, MessageIcon::Information);
     else
         ctx_.op.message(FormatText(kPresetNotDeletedFormat, Utf8OrBytes(name).c_str(),
                                    JoinModuleNames(ctx_, display_, failed).c_str()),
-                        kProgramCaption, MessageIcon::Warning);
+                        kPresetProgramCaption, MessageIcon::Warning);
     if (names_.empty()) return -1;
     return index < count() ? index : 0;
 }
@@ -359,11 +359,11 @@ bool DisplayPresetSession::DeleteAll() {
     for (const std::string& name : names_) deleteEverywhere(name, failed);
     names_.clear();
     if (failed.empty())
-        ctx_.op.message(kDoneShortText, kProgramCaption, MessageIcon::Information);
+        ctx_.op.message(kPresetDoneShortText, kPresetProgramCaption, MessageIcon::Information);
     else
         ctx_.op.message(
             FormatText(kPresetNotDeletedFormat, "a preset", JoinModuleNames(ctx_, display_, failed).c_str()),
-            kProgramCaption, MessageIcon::Warning);
+            kPresetProgramCaption, MessageIcon::Warning);
     return true;
 }
 
@@ -374,11 +374,11 @@ RecordTransferReport SaveDisplayPreset(PresetContext& ctx, DisplayLayout& displa
     std::vector<int> failed = report.refusedModules;
     failed.insert(failed.end(), report.localFailedModules.begin(), report.localFailedModules.end());
     if (failed.empty())
-        ctx.op.message(kDoneText, kProgramCaption, MessageIcon::Information);
+        ctx.op.message(kPresetDoneText, kPresetProgramCaption, MessageIcon::Information);
     else
         ctx.op.message(FormatText(kPresetNotStoredFormat, plan.name.text().c_str(),
                                   JoinModuleNames(ctx, display, failed).c_str()),
-                       kProgramCaption, MessageIcon::Warning);
+                       kPresetProgramCaption, MessageIcon::Warning);
     return report;
 }
 
@@ -395,11 +395,11 @@ std::optional<RecordTransferReport> LoadDisplayPreset(PresetContext& ctx, Displa
     failed.insert(failed.end(), report.localFailedModules.begin(), report.localFailedModules.end());
     failed.insert(failed.end(), report.refusedModules.begin(), report.refusedModules.end());
     if (failed.empty())
-        ctx.op.message(kDoneText, kProgramCaption, MessageIcon::Information);
+        ctx.op.message(kPresetDoneText, kPresetProgramCaption, MessageIcon::Information);
     else
         ctx.op.message(FormatText(kPresetNotLoadedFormat, check.name->text().c_str(),
                                   JoinModuleNames(ctx, display, failed).c_str()),
-                       kProgramCaption, MessageIcon::Warning);
+                       kPresetProgramCaption, MessageIcon::Warning);
     return report;
 }
 
@@ -422,7 +422,7 @@ int DisplayNumberOf(const DisplayTable& displays, const ModuleRecord& module) {
 
 RestoreReport RestorePresetsToModules(PresetContext& ctx, ModuleTable& modules, DisplayTable& displays) {
     RestoreReport report;
-    if (!ctx.op.question(kRestoreQuestionText, kProgramCaption, QuestionButtons::YesNo)) {
+    if (!ctx.op.question(kRestoreQuestionText, kPresetProgramCaption, QuestionButtons::YesNo)) {
         report.declined = true;
         return report;
     }
@@ -477,7 +477,7 @@ RestoreReport RestorePresetsToModules(PresetContext& ctx, ModuleTable& modules, 
                     ctx.op.message(FormatText(kRestoreCollisionFormat, moduleName.c_str(),
                                               files[a].localName.c_str(), files[b].localName.c_str(),
                                               files[a].newName.c_str()),
-                                   kProgramCaption, MessageIcon::Warning);
+                                   kPresetProgramCaption, MessageIcon::Warning);
                     report.collidedModules.push_back(moduleName);
                     collided = true;
                     break;
@@ -508,15 +508,15 @@ RestoreReport RestorePresetsToModules(PresetContext& ctx, ModuleTable& modules, 
                 moduleFailed = true;
         }
         if (moduleFailed) report.refusedModules.push_back(moduleName);
-        ctx.op.progressText(kDoneText);
+        ctx.op.progressText(kPresetDoneText);
     }
     ctx.op.progressShowStop(false);
     std::vector<std::string> failed = report.refusedModules;
     failed.insert(failed.end(), report.collidedModules.begin(), report.collidedModules.end());
     if (failed.empty())
-        ctx.op.message(kDoneText, kProgramCaption, MessageIcon::Information);
+        ctx.op.message(kPresetDoneText, kPresetProgramCaption, MessageIcon::Information);
     else
-        ctx.op.message(FormatText(kRestoreFailedFormat, Join(failed).c_str()), kProgramCaption, MessageIcon::Warning);
+        ctx.op.message(FormatText(kRestoreFailedFormat, Join(failed).c_str()), kPresetProgramCaption, MessageIcon::Warning);
     return report;
 }
 

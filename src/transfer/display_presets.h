@@ -49,9 +49,9 @@ inline constexpr int kMaxRetrieveAttempts = 5;
 
 // ---- Texts --------------------------------------------------------------------------------------
 
-inline constexpr const char* kProgramCaption = "QX Tessaly";
-inline constexpr const char* kDoneText = "Done.";
-inline constexpr const char* kDoneShortText = "Done";
+inline constexpr const char* kPresetProgramCaption = "QX Tessaly";
+inline constexpr const char* kPresetDoneText = "Done.";
+inline constexpr const char* kPresetDoneShortText = "Done";
 inline constexpr const char* kPresetTitleFormat = "%s Preset     ( %d / 30 )";
 inline constexpr const char* kPresetCheckFormat = "Check %d: %s Files...";
 inline constexpr const char* kPresetRetrieveFormat = "%s Retrieve %s Preset ...";

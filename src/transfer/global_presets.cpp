@@ -111,7 +111,7 @@ std::vector<std::string> GlobalPresetSession::scopes() const {
 
 std::optional<RecordName> GlobalPresetSession::PrepareSave(std::string_view typedName) {
     if (Blank(typedName)) {
-        ctx_.op.message(kNoFileNameText, kProgramCaption, MessageIcon::Warning);
+        ctx_.op.message(kNoFileNameText, kPresetProgramCaption, MessageIcon::Warning);
         return std::nullopt;
     }
     RecordNameCheck check = GlobalRecordName(typedName);
@@ -132,7 +132,7 @@ std::optional<RecordName> GlobalPresetSession::PrepareSave(std::string_view type
         const bool holds = std::any_of(f.names.begin(), f.names.end(),
                                        [&](const std::string& n) { return EqualIgnoringCase(n, check.name->oem()); });
         if (!holds) {
-            ctx_.op.message(kPresetsFullText, kProgramCaption, MessageIcon::Error);
+            ctx_.op.message(kPresetsFullText, kPresetProgramCaption, MessageIcon::Error);
             return std::nullopt;
         }
     }
@@ -166,10 +166,10 @@ bool GlobalPresetSession::Save(const RecordName& name) {
     complete_ = CompleteGlobalPresets(files_);
     ctx_.op.progressShowStop(false);
     if (failed.empty())
-        ctx_.op.message(kDoneText, kProgramCaption, MessageIcon::Information);
+        ctx_.op.message(kPresetDoneText, kPresetProgramCaption, MessageIcon::Information);
     else
         ctx_.op.message(FormatText(kGlobalNotStoredFormat, name.text().c_str(), JoinTexts(failed).c_str()),
-                        kProgramCaption, MessageIcon::Warning);
+                        kPresetProgramCaption, MessageIcon::Warning);
     return failed.empty();
 }
 
@@ -180,13 +180,33 @@ bool GlobalPresetSession::Load(int index) {
         ctx_.op.message(check.refusal, kPresetNameCaption, MessageIcon::Warning);
         return false;
     }
-    bool ok = true;
+    const std::string& oem = check.name->oem();
+    std::vector<std::string> failed;
+    FileTransfer transfer(ctx_.link);
     for (int d = 0; d < table_.count(); ++d) {
+        DisplayLayout& display = table_.at(d);
         ctx_.op.progressText(FormatText(kGlobalLoadFormat, d + 1));
-        ok = ctx_.records.load(table_.at(d), *check.name).ok() && ok;
+        // Loading reads the local mirror: a module that lists the preset but whose folder lacks
+        // it (the folder was cleared at start-up) has it fetched first.
+        for (int i = 0; i < display.moduleCount() && static_cast<std::size_t>(d) < files_.size(); ++i) {
+            ModuleRecord& m = *display.modules()[static_cast<std::size_t>(i)];
+            std::error_code ec;
+            if (fs::is_regular_file(ModuleFilePath(ctx_.mirror, m.key, oem), ec)) continue;
+            if (!Listed(files_[static_cast<std::size_t>(d)].moduleFiles[static_cast<std::size_t>(i)], oem)) continue;
+            int retries = 0;
+            (void)transfer.Read_Verified_File(oem, oem, m.key, retries, m.image.span(), ctx_.moduleName(m), ctx_.mirror,
+                                              ctx_.op);
+        }
+        const RecordTransferReport r = ctx_.records.load(display, *check.name);
+        if (r.nothingToLoad) AddUnique(failed, FormatText("Display %d", d + 1));
+        for (int p : r.checksumFailedModules) AddUnique(failed, ModuleLabel(ctx_, display, p));
+        for (int p : r.localFailedModules) AddUnique(failed, ModuleLabel(ctx_, display, p));
     }
     ctx_.op.progressShowStop(false);
-    return ok;
+    if (!failed.empty())
+        ctx_.op.message(FormatText(kPresetNotLoadedFormat, check.name->text().c_str(), JoinTexts(failed).c_str()),
+                        kPresetProgramCaption, MessageIcon::Warning);
+    return failed.empty();
 }
 
 std::optional<int> GlobalPresetSession::DeleteOne(int index) {
@@ -211,10 +231,10 @@ std::optional<int> GlobalPresetSession::DeleteOne(int index) {
     complete_.erase(complete_.begin() + index);
     ctx_.op.progressShowStop(false);
     if (failed.empty())
-        ctx_.op.message(kDoneShortText, kProgramCaption, MessageIcon::Information);
+        ctx_.op.message(kPresetDoneShortText, kPresetProgramCaption, MessageIcon::Information);
     else
         ctx_.op.message(FormatText(kGlobalNotDeletedFormat, OemNameText(name).c_str(), JoinTexts(failed).c_str()),
-                        kProgramCaption, MessageIcon::Warning);
+                        kPresetProgramCaption, MessageIcon::Warning);
     if (complete_.empty()) return -1;
     return index < static_cast<int>(complete_.size()) ? index : 0;
 }
@@ -252,7 +272,7 @@ bool GlobalPresetSession::DeleteAll(int scopeIndex) {
     complete_ = CompleteGlobalPresets(files_);
     ctx_.op.progressShowStop(false);
     if (!failed.empty())
-        ctx_.op.message(FormatText(kGlobalNotDeletedFormat, "a preset", JoinTexts(failed).c_str()), kProgramCaption,
+        ctx_.op.message(FormatText(kGlobalNotDeletedFormat, "a preset", JoinTexts(failed).c_str()), kPresetProgramCaption,
                         MessageIcon::Warning);
     return failed.empty();
 }
@@ -275,7 +295,7 @@ SaveAllReport SaveAllDisplayLayouts(PresetContext& ctx, DisplayTable& displays, 
 SaveAllReport SaveAllDisplayLayoutsAs(PresetContext& ctx, DisplayTable& displays, std::string_view typedName) {
     SaveAllReport report;
     if (Blank(typedName)) {
-        ctx.op.message(kNoFileNameText, kProgramCaption, MessageIcon::Warning);
+        ctx.op.message(kNoFileNameText, kPresetProgramCaption, MessageIcon::Warning);
         report.cancelled = true;
         return report;
     }
@@ -312,12 +332,12 @@ SaveAllReport SaveAllDisplayLayoutsAs(PresetContext& ctx, DisplayTable& displays
     if (!report.failedModules.empty())
         ctx.op.message(FormatText(kGlobalNotStoredFormat, check.name->text().c_str(),
                                   JoinTexts(report.failedModules).c_str()),
-                       kProgramCaption, MessageIcon::Warning);
+                       kPresetProgramCaption, MessageIcon::Warning);
     else if (!skipped.empty())
-        ctx.op.message(FormatText(kSaveAllSkippedFormat, JoinTexts(skipped).c_str()), kProgramCaption,
+        ctx.op.message(FormatText(kSaveAllSkippedFormat, JoinTexts(skipped).c_str()), kPresetProgramCaption,
                        MessageIcon::Warning);
     else
-        ctx.op.message(kDoneText, kProgramCaption, MessageIcon::Information);
+        ctx.op.message(kPresetDoneText, kPresetProgramCaption, MessageIcon::Information);
     return report;
 }
 
@@ -336,7 +356,7 @@ DeleteCommonReport DeleteCommonFiles(PresetContext& ctx, ModuleTable& modules, N
 DeleteCommonReport DeleteCommonFilesNamed(PresetContext& ctx, ModuleTable& modules, std::string_view typedName) {
     DeleteCommonReport report;
     if (Blank(typedName)) {
-        ctx.op.message(kNoFileNameText, kProgramCaption, MessageIcon::Warning);
+        ctx.op.message(kNoFileNameText, kPresetProgramCaption, MessageIcon::Warning);
         report.cancelled = true;
         return report;
     }
@@ -350,7 +370,7 @@ DeleteCommonReport DeleteCommonFilesNamed(PresetContext& ctx, ModuleTable& modul
     const bool hasExtension = !FileExtension(name).empty();
     // Only preset files: never the system file, the latest layout or the local last layout.
     if (hasExtension && (!IsPresetFile(name) || IsProtectedFileName(name))) {
-        ctx.op.message(kCommonDeleteRefusedText, kProgramCaption, MessageIcon::Warning);
+        ctx.op.message(kCommonDeleteRefusedText, kPresetProgramCaption, MessageIcon::Warning);
         report.refused = true;
         return report;
     }
@@ -380,7 +400,7 @@ DeleteCommonReport DeleteCommonFilesNamed(PresetContext& ctx, ModuleTable& modul
     if (!report.failedModules.empty())
         ctx.op.message(FormatText(kGlobalNotDeletedFormat, check.name->text().c_str(),
                                   JoinTexts(report.failedModules).c_str()),
-                       kProgramCaption, MessageIcon::Warning);
+                       kPresetProgramCaption, MessageIcon::Warning);
     return report;
 }
 

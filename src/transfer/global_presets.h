@@ -100,8 +100,10 @@ class GlobalPresetSession {
     // Deletes the files whose names differ from `name` only in letter case, then saves every
     // display under `name`; tells "Done." or which modules did not store it.
     bool Save(const RecordName& name);
-    // OK in LOAD mode with the list entry: every display loads its records of that name. The
-    // caller sets every display's zoom to 1.0 and redraws.
+    // OK in LOAD mode with the list entry: every display loads its records of that name (a
+    // module whose folder lacks the record has it fetched first). False, and the operator is
+    // told, when a display had nothing to load or a record failed its checksum. The caller sets
+    // every display's zoom to 1.0 and redraws.
     bool Load(int index);
     // "Delete File": asks, deletes the global preset on every module of every display and
     // locally; the entry to select next (-1 when the list is empty), nothing when declined.
