@@ -299,7 +299,7 @@ std::optional<PresetSavePlan> DisplayPresetSession::PrepareSave(std::string_view
         ctx_.op.message(kPresetsFullText, kPresetProgramCaption, MessageIcon::Error);
         return std::nullopt;
     }
-    std::vector<std::uint8_t> slots;
+    std::vector<std::uint8_t> presetSlots;
     const auto& modules = display_.modules();
     for (std::size_t i = 0; i < modules.size(); ++i) {
         const std::vector<ModuleFileEntry>& entries =
@@ -310,9 +310,9 @@ std::optional<PresetSavePlan> DisplayPresetSession::PrepareSave(std::string_view
                             MessageIcon::Error);
             return std::nullopt;
         }
-        slots.push_back(*slot);
+        presetSlots.push_back(*slot);
     }
-    return PresetSavePlan{std::move(*check.name), std::move(slots), replacement};
+    return PresetSavePlan{std::move(*check.name), std::move(presetSlots), replacement};
 }
 
 bool DisplayPresetSession::deleteEverywhere(const std::string& name, std::vector<int>& failed) {
@@ -370,7 +370,7 @@ bool DisplayPresetSession::DeleteAll() {
 // ---- Menu operations ----------------------------------------------------------------------------------
 
 RecordTransferReport SaveDisplayPreset(PresetContext& ctx, DisplayLayout& display, const PresetSavePlan& plan) {
-    RecordTransferReport report = ctx.records.save(display, plan.name, plan.slots, false);
+    RecordTransferReport report = ctx.records.save(display, plan.name, plan.presetSlots, false);
     std::vector<int> failed = report.refusedModules;
     failed.insert(failed.end(), report.localFailedModules.begin(), report.localFailedModules.end());
     if (failed.empty())

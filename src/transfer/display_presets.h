@@ -168,8 +168,8 @@ struct LayoutRecordOps {
 
 inline LayoutRecordOps RecordOpsOf(LayoutWriteOut& writeOut) {
     return LayoutRecordOps{
-        [&writeOut](DisplayLayout& d, const RecordName& n, std::span<const std::uint8_t> slots, bool showNumber) {
-            return writeOut.SaveLayoutRecord(d, n, slots, showNumber);
+        [&writeOut](DisplayLayout& d, const RecordName& n, std::span<const std::uint8_t> presetSlots, bool showNumber) {
+            return writeOut.SaveLayoutRecord(d, n, presetSlots, showNumber);
         },
         [&writeOut](DisplayLayout& d, const RecordName& n) { return writeOut.LoadLayoutRecord(d, n); }};
 }
@@ -193,7 +193,7 @@ enum class PresetMode { Save, Load };
 // What a save will write, decided before the dialog closes.
 struct PresetSavePlan {
     RecordName name;                  // "<name>.pt<d>" in the letter case it is stored under
-    std::vector<std::uint8_t> slots;  // one per module of the display, chain order
+    std::vector<std::uint8_t> presetSlots;  // one per module of the display, chain order
     bool replacement = false;
 };
 

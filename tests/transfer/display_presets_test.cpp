@@ -189,7 +189,7 @@ TEST_F(DisplayPresetsEndToEnd, SaveListLoadAndDeleteOnBothModules) {
     const auto plan = save.PrepareSave("Show.txt");
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->name.oem(), "Show.pt1");
-    EXPECT_EQ(plan->slots.size(), 2u);
+    EXPECT_EQ(plan->presetSlots.size(), 2u);
     EXPECT_TRUE(SaveDisplayPreset(*rig.ctx, display(), *plan).ok());
     EXPECT_EQ(rig.op.messages.back().text, "Done.");
     EXPECT_EQ(rig.op.messages.back().caption, "QX Tessaly");
