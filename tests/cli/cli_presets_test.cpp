@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_output.h"
@@ -48,6 +50,15 @@ class CliPresets : public ::testing::Test {
         if (yes) args.insert(args.begin(), "--yes");
         return RunCli(args, folder.path());
     }
+    // The record load (0x0B) awaits no reply: waits until the unit has acted on one, within a
+    // bound far above loopback times.
+    bool recordLoaded() const {
+        for (int i = 0; i < 1000; ++i) {
+            if (module->recordLoads(0) >= 1) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     bool onUnits(const std::string& name) const {
         return module->file(0, name).has_value() && module->file(1, name).has_value();
     }
@@ -71,6 +82,7 @@ TEST_F(CliPresets, SaveListLoadAndDeleteADisplayPreset) {
 
     const CliResult loaded = run({"preset", "load", "--display", "1", "show"});
     ASSERT_EQ(loaded.exitStatus, 0) << loaded.err;
+    EXPECT_TRUE(recordLoaded());
     EXPECT_EQ(module->recordLoads(0), 1);
 
     // Without --yes the question gets the safe answer: nothing is deleted.
@@ -98,7 +110,7 @@ TEST_F(CliPresets, GlobalPresetsSaveListLoadAndDelete) {
     EXPECT_EQ(doc["displays"].array().at(0)["label"].string(), "Display: 1 - ( 1 / 30 files )");
 
     ASSERT_EQ(run({"gpreset", "load", "Day"}).exitStatus, 0);
-    EXPECT_GE(module->recordLoads(0), 1);
+    EXPECT_TRUE(recordLoaded());
     ASSERT_EQ(run({"gpreset", "delete", "Day"}, true).exitStatus, 0);
     EXPECT_FALSE(module->file(0, "Day.all").has_value());
 }

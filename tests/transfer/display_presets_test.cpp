@@ -92,7 +92,9 @@ TEST_P(PresetSlot, ChoosesALabelAreaThatExists) {
     const SlotCase& c = GetParam();
     const auto slot = ChoosePresetSlot(c.entries, c.name, c.replacement);
     ASSERT_EQ(slot.has_value(), c.slot.has_value());
-    if (slot) EXPECT_EQ(*slot, *c.slot);
+    if (slot) {
+        EXPECT_EQ(*slot, *c.slot);
+    }
 }
 
 std::vector<ModuleFileEntry> Slots(int from, int to) {
@@ -210,7 +212,10 @@ TEST_F(DisplayPresetsEndToEnd, SaveListLoadAndDeleteOnBothModules) {
     EXPECT_EQ(rig.modules.at(1).image.bytes, saved);
     EXPECT_EQ(display().lastLoadedName, "Show.pt1");
     EXPECT_EQ(rig.op.messages.back().text, "Done.");
-    for (int m : {0, 1}) EXPECT_EQ(rig.vmOf(m).recordLoads(rig.unitOf(m)), 1);
+    for (int m : {0, 1}) {
+        EXPECT_TRUE(rig.waitForRecordLoads(m, 1));
+        EXPECT_EQ(rig.vmOf(m).recordLoads(rig.unitOf(m)), 1);
+    }
     EXPECT_EQ(open(PresetMode::Load).preselected(), 0);
 
     // Delete, after a No that leaves everything.

@@ -77,7 +77,8 @@ TEST_F(GlobalPresetsEndToEnd, SaveDeletesTheOtherLetterCaseEverywhereThenLoads) 
     EXPECT_TRUE(load.Load(0));
     // Every unit shows the loaded record, and the model holds what it shows.
     for (int m : {0, 1, 2}) {
-        EXPECT_GE(rig.vmOf(m).recordLoads(rig.unitOf(m)), 1);
+        // One apply per display, each to the whole connection: three loads per unit.
+        EXPECT_TRUE(rig.waitForRecordLoads(m, 3));
         const auto& image = rig.modules.at(m).image.bytes;
         EXPECT_EQ(rig.vmOf(m).layoutImage(rig.unitOf(m)), std::vector<Byte>(image.begin(), image.end()));
     }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,15 @@ class PresetRig {
         return vmOf(module).file(unitOf(module), name).has_value();
     }
     bool local(int module, const std::string& name) const { return std::filesystem::exists(localFile(module, name)); }
+    // The record load (0x0B) awaits no reply: waits until the unit has acted on `count` of them,
+    // within a bound far above loopback times; false when it has not.
+    bool waitForRecordLoads(int module, int count) {
+        for (int i = 0; i < 1000; ++i) {
+            if (vmOf(module).recordLoads(unitOf(module)) >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     std::vector<std::string> moduleFiles(int module) { return vmOf(module).files(unitOf(module)); }
 
     TempDir dir;
