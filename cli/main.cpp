@@ -18,11 +18,12 @@
 #include "cli/cmd_files.h"
 #include "cli/cmd_flash_save.h"
 #include "cli/cmd_inventory.h"
+#include "cli/cmd_layout.h"
 #include "cli/cmd_load.h"
 #include "cli/cmd_picture.h"
+#include "cli/cmd_presets.h"
 #include "cli/cmd_retrieve.h"
 #include "cli/cmd_record.h"
-#include "cli/cmd_layout.h"
 #include "cli/cmd_sysfile.h"
 #include "cli/commands.h"
 #include "cli/working_folder.h"
@@ -30,7 +31,7 @@
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 16> kSubcommands{{
+const std::array<Subcommand, 18> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once] [--json]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -108,6 +109,17 @@ const std::array<Subcommand, 16> kSubcommands{{
      "windows and the groups a write-out would send), or a write-out of its changes, a full write, or a "
      "window to full screen and back",
      &runLayout},
+    {"preset",
+     "list|save|load|delete|restore [--offline] [--workdir DIR] [--port 2009] --display D [NAME] [--json]",
+     "display presets: the start-up without a window, the preset dialog's synchronisation of the local mirror, "
+     "then list, save, load or delete preset NAME of display D, or restore every module's local presets to it",
+     &runPreset},
+    {"gpreset",
+     "list|save|load|delete [--offline] [--workdir DIR] [--port 2009] [NAME | --all [--scope none|all|D]]\n"
+     "          [--json]",
+     "global presets: the start-up without a window, then list the displays' preset files and the presets on "
+     "every display, or save, load or delete global preset NAME (--all: every preset of the scope)",
+     &runGlobalPreset},
     {"picture", "encode IMAGE OUT.omp [--bare] | decode IN OUT.png [--item N] [--json]",
      "a colour picture: an image file to an .omp picture file, or an .omp file (or picture N of an .osd "
      "skin) to PNG",

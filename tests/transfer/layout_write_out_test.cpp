@@ -345,6 +345,9 @@ TEST_F(WriteOutEndToEnd, SavedRecordsGoWhereTheirNamesSayAndLoadBack) {
     EXPECT_EQ(loaded.loadedModules, 1);
     EXPECT_EQ(window(0).moduleRect, saved);
     EXPECT_EQ(display().lastLoadedName, "News.pt1");
+    // The apply by name awaits no reply: the module acts on it when it reads it.
+    for (int i = 0; i < 500 && module_->recordLoads(0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(module_->recordLoads(0), 1);
     EXPECT_EQ(shown(), std::vector<Byte>(unit().image.bytes.begin(), unit().image.bytes.end()));
 }

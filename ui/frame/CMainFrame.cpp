@@ -331,6 +331,7 @@ void CMainFrame::createMenus() {
         ->setObjectName(QStringLiteral("SaveConfigurationsToFlash"));
     addMenuCommand(module, QStringLiteral("Save theme elements to flash ..."), [this] { saveThemeElementsToFlash(); })
         ->setObjectName(QStringLiteral("SaveThemeElementsToFlash"));
+    createPresetMenus(file);
     exitAction_ = addMenuCommand(file, QStringLiteral("E&xit"), [this] { close(); });
 
     QMenu* system = menuBar()->addMenu(QStringLiteral("&System"));

@@ -20,6 +20,8 @@
 #include "shell/module_search.h"
 #include "shell/program.h"
 #include "shell/startup.h"
+#include "transfer/display_presets.h"
+#include "transfer/global_presets.h"
 #include "transfer/layout_write_out.h"
 
 class QAction;
@@ -122,6 +124,17 @@ class CMainFrame : public QMainWindow {
     void attachCanvas();
     void openThemeElementsManager();
     void checkGuiSizeItem();
+    // File > Preset and File > Global Preset (CMainFrame_presets.cpp).
+    void createPresetMenus(QMenu* file);
+    // The layout write-out the preset commands save and load through, made on first use once
+    // start-up has set the mirror's mode folder.
+    LayoutWriteOut& layoutWriteOut();
+    PresetContext presetContext();
+    void openPresetDialog(PresetMode mode);
+    void restorePresetsToModules();
+    void saveAllDisplayLayouts();
+    void deleteCommonFiles();
+    void openGlobalPresetDialog(PresetMode mode);
 
     Program& program_;
     Operator& op_;
@@ -149,6 +162,7 @@ class CMainFrame : public QMainWindow {
     QAction* undoAction_ = nullptr;  // the tool bar's Undo
     // Every edit of the canvas, every save and load of a layout goes through this one write-out.
     std::unique_ptr<LayoutWriteOut> writeOut_;
+    CommonFileNames commonFileNames_;
     QMenu* guiSizeMenu_ = nullptr;
 };
 

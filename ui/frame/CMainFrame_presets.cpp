@@ -1,0 +1,123 @@
+// The main frame's preset commands: File > Preset and File > Global Preset. Each opens its
+// dialog over the core's session (transfer/display_presets.h, transfer/global_presets.h), then
+// runs the save or load the operator chose and redraws the canvas.
+
+#include <QAction>
+#include <QInputDialog>
+#include <QMenu>
+
+#include "link/inventory_blocks.h"
+#include "link/module_name.h"
+#include "ui/canvas/CChildView.h"
+#include "ui/dialogs/D_DisplayGlobal_Preset_LS.h"
+#include "ui/dialogs/D_DisplayPreset_File_LS.h"
+#include "ui/dialogs/D_Process_Information.h"
+#include "ui/frame/CMainFrame.h"
+
+namespace tessaly {
+
+namespace {
+
+// The plain name prompt of "Save All Display Layouts..." and "Delete Common Files..." until the
+// name dialog with its label name lists takes its place.
+class QtNamePrompt : public NamePrompt {
+  public:
+    explicit QtNamePrompt(QWidget* parent) : parent_(parent) {}
+    std::optional<std::string> askName(std::string_view caption, std::string_view prefilled) override {
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent_, QString::fromUtf8(caption.data(), static_cast<int>(caption.size())),
+                                                   QStringLiteral("Name:"), QLineEdit::Normal,
+                                                   QString::fromUtf8(prefilled.data(), static_cast<int>(prefilled.size())), &ok);
+        if (!ok) return std::nullopt;
+        return text.toStdString();
+    }
+
+  private:
+    QWidget* parent_;
+};
+
+}  // namespace
+
+void CMainFrame::createPresetMenus(QMenu* file) {
+    QMenu* preset = file->addMenu(QStringLiteral("Preset"));
+    addMenuCommand(preset, QStringLiteral("Load..."), [this] { openPresetDialog(PresetMode::Load); })
+        ->setObjectName(QStringLiteral("PresetLoad"));
+    addMenuCommand(preset, QStringLiteral("Save..."), [this] { openPresetDialog(PresetMode::Save); })
+        ->setObjectName(QStringLiteral("PresetSave"));
+    addMenuCommand(preset, QStringLiteral("Restore presets to module ..."), [this] { restorePresetsToModules(); })
+        ->setObjectName(QStringLiteral("PresetRestore"));
+    addMenuCommand(preset, QStringLiteral("Save All Display Layouts..."), [this] { saveAllDisplayLayouts(); })
+        ->setObjectName(QStringLiteral("PresetSaveAll"));
+    addMenuCommand(preset, QStringLiteral("Delete Common Files..."), [this] { deleteCommonFiles(); })
+        ->setObjectName(QStringLiteral("PresetDeleteCommon"));
+    QMenu* global = file->addMenu(QStringLiteral("Global Preset"));
+    addMenuCommand(global, QStringLiteral("Load..."), [this] { openGlobalPresetDialog(PresetMode::Load); })
+        ->setObjectName(QStringLiteral("GlobalPresetLoad"));
+    addMenuCommand(global, QStringLiteral("Save..."), [this] { openGlobalPresetDialog(PresetMode::Save); })
+        ->setObjectName(QStringLiteral("GlobalPresetSave"));
+}
+
+LayoutWriteOut& CMainFrame::layoutWriteOut() { return *writeOut_; }
+
+PresetContext CMainFrame::presetContext() {
+    return PresetContext{program_.link, program_.mirror(), op_,
+                         [this](const ModuleRecord& m) {
+                             std::vector<ModuleInventory> records;
+                             for (int i = 0; i < program_.addresses.count(); ++i)
+                                 records.push_back(InventoryFromEntry(program_.addresses[i].bytes()));
+                             return Module_Name(records, m.key, false);
+                         },
+                         RecordOpsOf(layoutWriteOut())};
+}
+
+void CMainFrame::openPresetDialog(PresetMode mode) {
+    if (mode == PresetMode::Load && progress_ != nullptr && progress_->isVisible()) return;
+    DisplayLayout* display = program_.displays.current();
+    if (display == nullptr) return;
+    PresetContext ctx = presetContext();
+    DisplayPresetSession session(ctx, *display, mode);
+    session.Synchronise();
+    D_DisplayPreset_File_LS dialog(session, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (mode == PresetMode::Save) {
+        if (dialog.savePlan()) (void)SaveDisplayPreset(ctx, *display, *dialog.savePlan());
+        return;
+    }
+    (void)LoadDisplayPreset(ctx, *display, dialog.chosenName());
+    canvas_->refit();
+    canvas_->redraw();
+}
+
+void CMainFrame::restorePresetsToModules() {
+    PresetContext ctx = presetContext();
+    (void)RestorePresetsToModules(ctx, program_.modules, program_.displays);
+}
+
+void CMainFrame::saveAllDisplayLayouts() {
+    PresetContext ctx = presetContext();
+    QtNamePrompt prompt(this);
+    (void)SaveAllDisplayLayouts(ctx, program_.displays, prompt, commonFileNames_);
+}
+
+void CMainFrame::deleteCommonFiles() {
+    PresetContext ctx = presetContext();
+    QtNamePrompt prompt(this);
+    (void)DeleteCommonFiles(ctx, program_.modules, prompt, commonFileNames_);
+}
+
+void CMainFrame::openGlobalPresetDialog(PresetMode mode) {
+    PresetContext ctx = presetContext();
+    GlobalPresetSession session(ctx, program_.displays, mode);
+    session.Open();
+    D_DisplayGlobal_Preset_LS dialog(session, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (mode == PresetMode::Save) {
+        if (dialog.saveName()) (void)session.Save(*dialog.saveName());
+        return;
+    }
+    (void)session.Load(dialog.chosenEntry());
+    canvas_->refit();
+    canvas_->redraw();
+}
+
+}  // namespace tessaly
