@@ -20,7 +20,10 @@
 // modules to work with; TESSALY_AUTO_DONE=1 presses OK in the "Done." box that ends start-up
 // (without it the box stays up, as the operator sees it). With scripts/screenshot:
 //   TESSALY_AUTO_OK=1 SCREENSHOT_DELAY=30 scripts/screenshot /tmp/main.png --workdir demo-work
+// TESSALY_AUTO_ACTION=NAME runs the menu command whose action has that object name once start-up
+// has ended (e.g. PresetSave: the preset dialog, for a screenshot of it).
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPixmap>
@@ -241,5 +244,12 @@ int main(int argc, char* argv[]) {
         return kExitStartupAborted;
     }
     if (g_screenshotQuit) return 0;
+    if (const char* action = std::getenv("TESSALY_AUTO_ACTION"); action != nullptr && *action != '\0') {
+        const QString name = QString::fromLocal8Bit(action);
+        QTimer::singleShot(0, &frame, [&frame, name] {
+            if (auto* command = frame.findChild<QAction*>(name)) command->trigger();
+            else std::fprintf(stderr, "tessaly: no menu command named %s\n", qPrintable(name));
+        });
+    }
     return QApplication::exec();
 }
