@@ -57,7 +57,7 @@ struct ViewFixture {
         b.editor.statusSources.modelName = [](const ModuleRecord&) { return std::string("RA-8"); };
         b.editor.statusSources.address = [](const ModuleRecord&) { return std::string("127.0.0.9"); };
         b.editor.isSlotConnected = [this](int) { return slotConnected; };
-        b.sendHdmiRouting = [this](ModuleRecord& mr) { hdmiSent.push_back(&mr); };
+        b.editor.sendHdmiRouting = [this](ModuleRecord& mr) { hdmiSent.push_back(&mr); };
         view->attach(std::move(b));
         view->show();
     }

@@ -10,7 +10,6 @@
 
 #include "gfx/canvas_metrics.h"
 #include "gfx/qt_text_renderer.h"
-#include "layout/hdmi_routing.h"
 #include "layout/status_text.h"
 
 namespace tessaly {
@@ -216,21 +215,7 @@ void CChildView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CChildView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!editor_ || event->button() != Qt::LeftButton) return;
-    // The second press of the double click: it selects as every press does.
-    apply(editor_->press(canvasPoint(event->position().toPoint()), modifiersOf(event->modifiers())), true);
-    DisplayLayout* display = editor_->display();
-    const LayoutItem* item = display != nullptr ? display->find(display->selectedItem) : nullptr;
-    if (item == nullptr) return;
-    if (item->kind == ItemKind::AudioMeter) {
-        ModuleRecord* module = RouteMeterToHdmi(*display, item->id);
-        if (module == nullptr) return;
-        if (binding_.sendHdmiRouting) binding_.sendHdmiRouting(*module);
-        editor_->skipNextWriteOut();
-        redraw();
-    } else if (item->kind == ItemKind::ShortLabel || item->kind == ItemKind::LongLabel) {
-        editor_->skipNextWriteOut();
-        emit labelEditorRequested(item->id.value);
-    }
+    apply(editor_->doubleClick(canvasPoint(event->position().toPoint()), modifiersOf(event->modifiers())), true);
 }
 
 void CChildView::keyPressEvent(QKeyEvent* event) {

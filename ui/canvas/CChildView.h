@@ -10,9 +10,9 @@
 //
 // Keys: the arrows move the selection (or scroll in 1:1 mode), Ctrl adds the selected item to
 // the multi-selection, Delete closes the selection, Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo;
-// every key release runs the write-out. A double click on a meter bar routes its channel group to
-// the module's HDMI audio output (sent through the binding's sender), on a label it asks for the
-// label editor; either way the release that ends it does not write out.
+// every key release runs the write-out. A double click goes to CanvasEditor::doubleClick (a meter
+// bar's channel group to the HDMI audio output, sent by the editor context's sender; a label's
+// editor through its hook); the release that ends it does not write out.
 //
 // Until attach() the view shows the canvas colour alone and ignores input.
 
@@ -44,9 +44,6 @@ class CChildView : public QWidget {
         // The client x of the display selector's right edge (the selector lies over the
         // canvas's left edge); empty: no selector.
         std::function<int()> selectorRight;
-        // Sends a module's HDMI audio routing byte (its byte is in no write-out group); empty: the
-        // byte stays in the image for the next write-out that carries it.
-        std::function<void(ModuleRecord&)> sendHdmiRouting;
     };
 
     explicit CChildView(QWidget* parent = nullptr);
@@ -87,8 +84,6 @@ class CChildView : public QWidget {
 
   signals:
     void statusTextChanged(const QString& text);
-    // A double click on a label: its editor should open (the item's id).
-    void labelEditorRequested(quint64 itemId);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
