@@ -135,6 +135,20 @@ void CChildView::redo() {
     if (editor_) apply(editor_->redo());
 }
 
+void CChildView::align(AlignEdge edge) {
+    if (editor_) apply(editor_->align(edge));
+}
+
+void CChildView::autoArrange(ArrangeDirection direction, int spacing) {
+    if (editor_) apply(editor_->autoArrange(direction, spacing));
+}
+
+void CChildView::setShowSourceNumbers(bool on) {
+    binding_.look.showSourceNumbers = on;
+    painter_.look.showSourceNumbers = on;
+    redraw();
+}
+
 void CChildView::showDropGhost(QPoint centre, bool clockTool) {
     drop_ = DropGhost{Point{centre.x(), centre.y()}, clockTool ? kClockDropSize : kDropSize};
     if (editor_) {
@@ -198,8 +212,34 @@ void CChildView::resizeEvent(QResizeEvent* event) {
 
 void CChildView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    if (!editor_ || event->button() != Qt::LeftButton) return;
+    if (!editor_) return;
+    if (event->button() == Qt::RightButton) {
+        rightPress(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
     apply(editor_->press(canvasPoint(event->position().toPoint()), modifiersOf(event->modifiers())), true);
+}
+
+void CChildView::rightPress(QMouseEvent* event) {
+    // It selects as a left press would, as a click without a move (no undo level); an offline
+    // display or an open progress window opens no menu.
+    const Point at = canvasPoint(event->position().toPoint());
+    const KeyModifiers mods = modifiersOf(event->modifiers());
+    const CanvasUpdate pressed = editor_->press(at, mods);
+    if (!editor_->session().buttonDown) {
+        apply(pressed, true);
+        return;
+    }
+    apply(editor_->release(at, mods), true);
+    const DisplayLayout* display = editor_->display();
+    const LayoutItem* selected = display->find(display->selectedItem);
+    ContextMenu menu = ContextMenu::None;
+    if (selected != nullptr && selected->grouped)
+        menu = ContextMenu::Selection;
+    else if (selected == nullptr && !(display->itemCount() > 0 && display->item(0).fullScreen))
+        menu = ContextMenu::Display;
+    if (menu != ContextMenu::None) emit contextMenuRequested(menu, event->globalPosition().toPoint());
 }
 
 void CChildView::mouseMoveEvent(QMouseEvent* event) {

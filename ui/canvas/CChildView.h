@@ -76,6 +76,17 @@ class CChildView : public QWidget {
     // Undo and Redo from the menu or the tool bar: both write out.
     void undo();
     void redo();
+    // The multi-selection's commands ("Align", "Auto Arrange"); each writes out when it changed
+    // something.
+    void align(AlignEdge edge);
+    void autoArrange(ArrangeDirection direction, int spacing);
+    // "Show Window Source Numbers": redraws the display with or without them.
+    void setShowSourceNumbers(bool on);
+
+    // What a right press selected, for the context menu that fits it: a member of the
+    // multi-selection gets the "Selection" menu, nothing the "Display Menu". The menus for the
+    // other objects come with the object commands.
+    enum class ContextMenu { None, Selection, Display };
 
     // The object being dragged from the tool palette, centred on `centre` (client pixels); the
     // clock tools drop the larger rectangle.
@@ -84,6 +95,9 @@ class CChildView : public QWidget {
 
   signals:
     void statusTextChanged(const QString& text);
+    // A right press selected as a left press would; `menu` is the context menu that fits it,
+    // `globalPos` where the press was.
+    void contextMenuRequested(tessaly::CChildView::ContextMenu menu, QPoint globalPos);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -98,6 +112,7 @@ class CChildView : public QWidget {
   private:
     // Shows what the editor asks for; the cursor only for the pointer's events.
     void apply(const CanvasUpdate& update, bool pointer = false);
+    void rightPress(QMouseEvent* event);
     void setStatus(const QString& text);
     // Client position to canvas pixels of the display.
     Point canvasPoint(QPoint client) const;

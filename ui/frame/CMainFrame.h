@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/ports.h"
 #include "layout/layout_writer.h"
@@ -91,6 +92,16 @@ class CMainFrame : public QMainWindow {
     QToolBar* canvasToolBar() const { return canvasToolBar_; }
     QAction* exitAction() const { return exitAction_; }
     QMenu* guiSizeMenu() const { return guiSizeMenu_; }
+    QMenu* workspaceMenu() const { return workspaceMenu_; }
+    // The canvas's context menus: "Selection" (a member of the multi-selection) and "Display
+    // Menu" (nothing under the pointer).
+    QMenu* selectionMenu() const { return selectionMenu_; }
+    QMenu* displayMenu() const { return displayMenu_; }
+
+    // Makes display `index` (from 0) current, as a click on its tile in the display selector
+    // does: the canvas shows it fitted (no selection, no undo levels), the title names it and
+    // the selector marks it. False (nothing changes) for no such display.
+    bool selectDisplay(int index);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,6 +132,16 @@ class CMainFrame : public QMainWindow {
     void attachCanvas();
     void openThemeElementsManager();
     void checkGuiSizeItem();
+    // The check marks of the workspace switches from the settings record.
+    void checkWorkspaceItems();
+    void createCanvasMenus();
+    void showCanvasMenu(int menu, QPoint globalPos);
+    void toggleSnapToGrid();
+    void toggleLockAllObjects();
+    void toggleSourceNumbers();
+    // "Horizontal" / "Vertical": the spacing from the "Set Auto Arrange" dialog, then the
+    // arrangement; nothing when the dialog is cancelled.
+    void autoArrange(bool horizontal);
 
     Program& program_;
     Operator& op_;
@@ -146,6 +167,18 @@ class CMainFrame : public QMainWindow {
     QAction* aboutAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* undoAction_ = nullptr;  // the tool bar's Undo
+    std::vector<QAction*> canvasButtons_;  // the tool bar's alignments and 1:1
+    QMenu* workspaceMenu_ = nullptr;
+    QAction* snapItem_ = nullptr;
+    QAction* oneToOneItem_ = nullptr;
+    QAction* lockItem_ = nullptr;
+    QAction* sourceNumbersItem_ = nullptr;
+    QMenu* selectionMenu_ = nullptr;
+    QMenu* displayMenu_ = nullptr;
+    QAction* undoItem_ = nullptr;
+    QAction* redoItem_ = nullptr;
+    // The "Align" items by AlignEdge ("Top", "Left", "Right", "Center", "Bottom").
+    QAction* alignItems_[5] = {};
     NoLayoutWriter noWriter_;
     QMenu* guiSizeMenu_ = nullptr;
 };
