@@ -583,12 +583,12 @@ TEST_F(CanvasEditorTest, TheSizeLimitSwitchOutlivesARebuild) {
 
 TEST_F(CanvasEditorTest, TheFitSetsTheOfflineFlagFromTheMainConnection) {
     CanvasEditor offline{displays,
-                         CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, {}}};
+                         CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, {}, {}, {}}};
     offline.fit(CanvasArea{Rect{0, 0, 1010, 610}, 0});
     EXPECT_TRUE(display().offline);
     CanvasEditor workingOffline{
         displays,
-        CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, [] { return true; }}};
+        CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, [] { return true; }, {}, {}}};
     workingOffline.fit(CanvasArea{Rect{0, 0, 1010, 610}, 0});
     EXPECT_FALSE(display().offline);
 }
