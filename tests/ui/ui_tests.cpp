@@ -575,6 +575,9 @@ void UiTest::selectorClickSwitchesTheCanvasToThatDisplay() {
     QVERIFY(!second.selectedItem.valid());
     QVERIFY(second.undo().empty());
     QVERIFY(!first.selectedItem.valid());
+    QCOMPARE(canvas->statusText(), QStringLiteral("(0 , 0 , %1 , %2)")
+                                       .arg(second.resolutionRect.width())
+                                       .arg(second.resolutionRect.height()));
     QCOMPARE(f.frame->windowTitle(), QStringLiteral("QX Tessaly - (Display: 2) (Output: %1) ( %2 x %3 )")
                                          .arg(second.modules().back()->key.unit() + 1)
                                          .arg(second.resolutionRect.width())

@@ -115,6 +115,8 @@ void CChildView::setOneToOne(bool on) {
 bool CChildView::showDisplay(int index) {
     if (binding_.displays == nullptr || !binding_.displays->setCurrentIndex(index)) return false;
     refit();
+    // Nothing is selected on the display shown now: the status bar names its resolution.
+    if (editor_) setStatus(QString::fromStdString(editor_->statusText()));
     return true;
 }
 
