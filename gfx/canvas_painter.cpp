@@ -4,11 +4,13 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "gfx/canvas_item_art.h"
 #include "layout/hit_test.h"
 #include "layout/item_geometry.h"
+#include "layout/stacking.h"
 
 namespace tessaly {
 
@@ -34,26 +36,47 @@ QRect displayedRect(const DisplayLayout& display, const CanvasSession& session, 
     return ToQRect(tentative ? CanvasRectOf(display, item, *tentative) : item.canvasRect);
 }
 
+// What moves with the pointer in a picture: the selected item, the members of the
+// multi-selection, and the items they carry (drawn over them; StackingOrder).
+struct Motion {
+    std::unordered_set<const LayoutItem*> moving;
+    std::unordered_set<const LayoutItem*> withSelected;  // the selected item and what it carries
+};
+
+Motion motionOf(const DisplayLayout& display, const std::vector<const LayoutItem*>& order) {
+    Motion m;
+    for (const LayoutItem* item : order) {
+        if (!item->shown) continue;
+        const LayoutItem* carrier = CarrierOf(display, *item);
+        const bool carriedBySelected = carrier != nullptr && m.withSelected.count(carrier) != 0;
+        if (item->id == display.selectedItem || carriedBySelected) m.withSelected.insert(item);
+        if (item->id == display.selectedItem || item->grouped || (carrier != nullptr && m.moving.count(carrier) != 0))
+            m.moving.insert(item);
+    }
+    return m;
+}
+
 MovingLayer movingLayer(const DisplayLayout* display, const CanvasSession& session,
                         const std::optional<DropGhost>& drop) {
     MovingLayer layer;
     const QPoint origin(session.origin.x, session.origin.y);
     if (display != nullptr) {
-        // From the last member, so that the first comes out in front; the selected item on top.
-        const std::vector<ItemId>& members = display->multiSelection();
-        for (auto it = members.rbegin(); it != members.rend(); ++it) {
-            const LayoutItem* item = display->find(*it);
-            if (item == nullptr || !item->shown) continue;
-            const bool selected = item->id == display->selectedItem;
-            layer.movers.push_back(
-                Mover{item, displayedRect(*display, session, *item), ItemMarks{selected, false, true}});
-            layer.multiBounds = layer.multiBounds.united(layer.movers.back().rect);
+        const std::vector<const LayoutItem*> order = StackingOrder(*display);
+        const Motion motion = motionOf(*display, order);
+        // In the drawing order, the selected item and what it carries last, on top.
+        for (const bool selectedPass : {false, true}) {
+            for (const LayoutItem* item : order) {
+                if (motion.moving.count(item) == 0 || (motion.withSelected.count(item) != 0) != selectedPass)
+                    continue;
+                const bool selected = item->id == display->selectedItem;
+                const ItemMarks marks = item->grouped ? ItemMarks{selected, false, true}
+                                        : selected    ? ItemMarks{true, true, false}
+                                                      : ItemMarks{};
+                layer.movers.push_back(Mover{item, displayedRect(*display, session, *item), marks});
+                if (item->grouped) layer.multiBounds = layer.multiBounds.united(layer.movers.back().rect);
+            }
         }
-        if (members.size() < 2) layer.multiBounds = QRect();
-        const LayoutItem* selected = display->find(display->selectedItem);
-        if (selected != nullptr && selected->shown && !selected->grouped)
-            layer.movers.push_back(
-                Mover{selected, displayedRect(*display, session, *selected), ItemMarks{true, true, false}});
+        if (display->multiSelection().size() < 2) layer.multiBounds = QRect();
     }
     for (const Mover& m : layer.movers)
         layer.bounds = layer.bounds.united(m.rect.adjusted(-1, -1, 1, 1).translated(origin));
@@ -140,25 +163,13 @@ void CanvasPainter::Impl::buildBackground(const DisplayLayout* display, const Ca
         p.fillRect(QRect(area.left(), y, area.width(), 1), horizontal);
     FrameRect(p, area, CanvasColour(canvas_colour::kDisplayFrame));
 
-    // Back to front; what moves with the pointer is drawn over the background.
-    const auto still = [&](const LayoutItem& item) {
-        return item.shown && item.id != display->selectedItem && !item.grouped;
-    };
-    for (int i = display->itemCount() - 1; i >= 0; --i) {
-        const LayoutItem& item = display->item(i);
-        if (!still(item)) continue;
-        artist.draw(p, *display, item, ToQRect(item.canvasRect), ItemMarks{});
-        // An anchor draws its group's members over itself.
-        const ItemGroup* group = item.group;
-        if (group == nullptr || group->anchor != &item) continue;
-        const auto member = [&](const LayoutItem* m) {
-            if (m != nullptr && m != &item && still(*m))
-                artist.draw(p, *display, *m, ToQRect(m->canvasRect), ItemMarks{});
-        };
-        for (const LayoutItem* m : group->lamps) member(m);
-        for (const LayoutItem* m : group->members) member(m);
-        for (const LayoutItem* m : group->meterBars) member(m);
-        member(group->label);
+    // Back to front in the drawing order (a window's own objects and a group's members over
+    // the item that carries them); what moves with the pointer is drawn over the background.
+    const std::vector<const LayoutItem*> order = StackingOrder(*display);
+    const Motion motion = motionOf(*display, order);
+    for (const LayoutItem* item : order) {
+        if (!item->shown || motion.moving.count(item) != 0) continue;
+        artist.draw(p, *display, *item, ToQRect(item->canvasRect), ItemMarks{});
     }
 }
 

@@ -6,10 +6,13 @@
 //
 // Two surfaces, both as large as the canvas window's client area (setSize):
 // - the background: the canvas colour, the display area with its grid and frame, and every
-//   shown item that does not move with the pointer, back to front;
+//   shown item that does not move with the pointer, back to front in the drawing order of
+//   layout/stacking.h (a window's own lamps, tags, labels and meter bars, and a group's
+//   members, over the item that carries them, also after a click brought it to the front);
 // - the picture: the background with the moving layer on top: the selected item and the
 //   members of the multi-selection (at their tentative rectangles during a drag, with their
-//   frames and handles), the rubber band and the object dropped from the tool palette.
+//   frames and handles) with the items they carry drawn over them, the selected item's on top;
+//   the rubber band and the object dropped from the tool palette.
 // paintAll() builds both; paintMoving() only restores the background under the moving layer's
 // old and new place and draws the layer again, which is all a pointer move of a drag needs.
 //

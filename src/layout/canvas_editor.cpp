@@ -136,6 +136,30 @@ CanvasUpdate CanvasEditor::release(Point pos, KeyModifiers mods) {
     return finishGesture(*d, mods);
 }
 
+CanvasUpdate CanvasEditor::doubleClick(Point pos, KeyModifiers mods) {
+    CanvasUpdate u = press(pos, mods);
+    DisplayLayout* d = display();
+    const LayoutItem* item = d != nullptr && session_.buttonDown ? d->find(d->selectedItem) : nullptr;
+    if (item == nullptr) return u;
+    switch (item->kind) {
+        case ItemKind::AudioMeter:
+            if (ModuleRecord* module = RouteMeterToHdmi(*d, item->id)) {
+                if (context_.sendHdmiRouting) context_.sendHdmiRouting(*module);
+                skipNextWriteOut();
+                u.repaint = Repaint::All;  // the routed bars' red frames
+            }
+            break;
+        case ItemKind::ShortLabel:
+        case ItemKind::LongLabel:
+            skipNextWriteOut();
+            if (context_.openLabelEditor) context_.openLabelEditor(item->id);
+            break;
+        default:
+            break;
+    }
+    return u;
+}
+
 CanvasUpdate CanvasEditor::finishGesture(DisplayLayout& d, KeyModifiers mods) {
     CanvasUpdate u;
     u.repaint = Repaint::All;

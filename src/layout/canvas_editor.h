@@ -35,6 +35,7 @@
 #include "layout/edit_operations.h"
 #include "layout/edit_plan.h"
 #include "layout/handles.h"
+#include "layout/hdmi_routing.h"
 #include "layout/hit_test.h"
 #include "layout/layout_model.h"
 #include "layout/layout_writer.h"
@@ -74,6 +75,13 @@ struct CanvasEditorContext {
     StatusTextSources statusSources;
     SlotConnected isSlotConnected;      // empty = the offline flags are left as they are at a fit
     std::function<bool()> offlineMode;  // the program works offline (empty = no)
+    // Sends a module's HDMI audio routing byte by itself (its byte is in no write-out group);
+    // empty: the byte stays in the image.
+    std::function<void(ModuleRecord&)> sendHdmiRouting;
+    // Opens the label text editor for the label double-clicked. The editor comes with the label
+    // properties; until then the program leaves this empty and a double click on a label only
+    // selects it.
+    std::function<void(ItemId label)> openLabelEditor;
 };
 
 class CanvasEditor {
@@ -102,6 +110,11 @@ class CanvasEditor {
     // With the button up: the handle under the pointer and its cursor.
     CanvasUpdate move(Point pos, bool buttonHeld);
     CanvasUpdate release(Point pos, KeyModifiers mods);
+    // The second press of a double click: it selects as every press does; then on a meter bar
+    // the bar's channel group is routed to its module's HDMI audio output and sent by itself
+    // (sendHdmiRouting), on a label the label editor is asked for (openLabelEditor). Either way
+    // the release that ends the double click does not write out.
+    CanvasUpdate doubleClick(Point pos, KeyModifiers mods);
 
     // ---- Keyboard ----
     // Arrows move the selection (ArrowKeyStep) or, with nothing selected in 1:1 mode, scroll

@@ -2,6 +2,7 @@
 
 #include "layout/layout_image.h"
 #include "layout/module_record.h"
+#include "link/link.h"
 
 namespace tessaly {
 
@@ -32,6 +33,10 @@ ModuleRecord* RouteMeterToHdmi(DisplayLayout& display, ItemId id) {
     if (!isMeterBar(item)) return nullptr;
     item->module->image.setHdmiAudioRouting(routingOf(*item));
     return item->module;
+}
+
+LinkResult SendHdmiRouting(Link& link, const ModuleRecord& module) {
+    return link.Send_AudioOutput(module.key, module.image.hdmiAudioRouting());
 }
 
 }  // namespace tessaly

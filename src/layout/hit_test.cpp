@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "layout/stacking.h"
+
 namespace tessaly {
 
 namespace {
@@ -9,20 +11,6 @@ namespace {
 bool hittable(const LayoutItem& item) {
     if (!item.shown) return false;
     return !(item.kind == ItemKind::Window && item.background);
-}
-
-const LayoutItem* memberAt(const ItemGroup& group, Point p) {
-    const auto hits = [&](const LayoutItem* m) {
-        return m != nullptr && hittable(*m) && Holds(m->canvasRect, p);
-    };
-    for (const LayoutItem* lamp : group.lamps)
-        if (hits(lamp)) return lamp;
-    for (const LayoutItem* m : group.members)
-        if (hits(m)) return m;
-    for (const LayoutItem* bar : group.meterBars)
-        if (hits(bar)) return bar;
-    if (hits(group.label)) return group.label;
-    return nullptr;
 }
 
 bool isGroupMember(const LayoutItem& item) {
@@ -40,13 +28,17 @@ bool Holds(const Rect& r, Point p) {
 }
 
 HitResult ItemAt(const DisplayLayout& display, Point p) {
-    for (int i = 0; i < display.itemCount(); ++i) {
-        const LayoutItem& item = display.item(i);
-        if (!hittable(item)) continue;
-        if (item.group != nullptr && item.group->anchor == &item) {
-            if (const LayoutItem* member = memberAt(*item.group, p)) return HitResult{member->id, item.id};
-        }
-        if (Holds(item.canvasRect, p)) return HitResult{item.id, ItemId{}};
+    // Front to back in the drawing order: what the operator sees on top is what is hit.
+    const std::vector<const LayoutItem*> order = StackingOrder(display);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const LayoutItem& item = **it;
+        if (!hittable(item) || !Holds(item.canvasRect, p)) continue;
+        // A member of a group is hit through its anchor, which the selection brings forward.
+        const LayoutItem* carrier = CarrierOf(display, item);
+        const int group = item.groupNumber - 1;
+        const bool member = carrier != nullptr && group >= 0 && group < DisplayLayout::kMaxGroups &&
+                            display.groups[static_cast<std::size_t>(group)].anchor == carrier;
+        return HitResult{item.id, member ? carrier->id : ItemId{}};
     }
     return HitResult{};
 }

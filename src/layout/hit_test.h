@@ -17,9 +17,10 @@ struct HitResult {
     ItemId anchor;  // when a group member was hit through its anchor: the anchor
 };
 
-// The front-most item at `p`. Walks the list from the front; skips hidden items and windows
-// in the background state. An item that anchors a group has its shown members tested first
-// (tally lamps, members, meter bars, then the label); a member hit that way is the item hit.
+// The front-most item at `p` in the drawing order (StackingOrder): a window's own objects and
+// a group's members are hit before the item that carries them, wherever that stands in the
+// list. Hidden items and windows in the background state are not hit (what they carry still
+// is). A member of a group hit this way names the group's anchor as well.
 HitResult ItemAt(const DisplayLayout& display, Point p);
 
 // Select at point: the hit test of a button press, as a change of the display's selection

@@ -58,6 +58,7 @@ public:
     ConstBytes bytes() const { return image_; }
 
     bool snapToGrid() const { return le32(image_, kSnapToGrid) == 1; }
+    void setSnapToGrid(bool on) { setLe32(image_, kSnapToGrid, on ? 1u : 0u); }
     std::uint32_t gridStep() const { return le32(image_, kGridStep); }
     int guiSize() const { return sle8(image_, kGuiSize); }
     void setGuiSize(int index) { setLe8(image_, kGuiSize, static_cast<std::uint8_t>(index)); }
@@ -71,6 +72,7 @@ public:
     std::uint8_t retrieveOptions() const { return image_[kRetrieveOptions]; }
     void setRetrieveOptions(std::uint8_t bits) { image_[kRetrieveOptions] = bits; }
     bool showSourceNumbers() const { return image_[kShowSourceNumbers] == 1; }
+    void setShowSourceNumbers(bool on) { image_[kShowSourceNumbers] = on ? 1 : 0; }
 
     struct OverviewPosition {
         std::uint16_t x = 0;
@@ -88,6 +90,7 @@ public:
     int timeZone() const { return sle8(image_, kTimeZone); }
     bool borderCropVideo() const { return image_[kBorderCropVideo] == 1; }
     bool lockAllObjects() const { return image_[kLockAllObjects] == 1; }
+    void setLockAllObjects(bool on) { image_[kLockAllObjects] = on ? 1 : 0; }
     std::uint8_t dynamicNameMode(int slot) const { return image_[kDynamicNameModes + slotIndex(slot)]; }
     void setDynamicNameMode(int slot, std::uint8_t mode) { image_[kDynamicNameModes + slotIndex(slot)] = mode; }
 

@@ -16,6 +16,7 @@
 #include "gfx/canvas_painter.h"
 #include "gfx/qt_text_renderer.h"
 #include "layout/canvas_fit.h"
+#include "layout/hit_test.h"
 #include "layout/layout_model.h"
 #include "layout/module_record.h"
 #include "theme/eod_file.h"
@@ -154,6 +155,44 @@ TEST_F(CanvasPicture, SelectedWindowShowsItsFrameAndEightHandles) {
     }
     EXPECT_EQ(at(left, top + 100), cc::kSelected) << "green frame between the handles";
     EXPECT_EQ(at(left + 399, top + 100), cc::kSelected);
+}
+
+TEST_F(CanvasPicture, AClickedWindowComesToTheFrontUnderItsOwnLampAndTag) {
+    // Lamp 0 of window 0 at module 120,120 80x80 (canvas 60,60 .. 100,100), and its first status
+    // tag at module 200,400 400x80 (canvas 100,200 .. 300,240).
+    module->image.setRecordShown(li::tallyLamp(0, 0), true);
+    module->image.setRecordGeometry(li::tallyLamp(0, 0), Geometry{120, 120, 80, 80});
+    module->image.setRecordShown(li::statusTag(0, 0), true);
+    module->image.setRecordGeometry(li::statusTag(0, 0), Geometry{200, 400, 400, 80});
+    rebuild();
+    const Point inWindow{20 + 250, 30 + 300};
+    const auto lampFrame = [&] { return at(20 + 60, 30 + 80); };
+    const auto lampCentre = [&] { return at(20 + 80, 30 + 80); };
+    const auto tagInside = [&] { return at(20 + 102, 30 + 202); };
+    paint();
+    ASSERT_EQ(lampFrame(), cc::kItemFrame);
+    const std::uint32_t lamp = lampCentre();
+    ASSERT_NE(lamp, cc::kItemFill);
+    const std::uint32_t tag = tagInside();
+    ASSERT_NE(tag, cc::kItemFill);
+
+    // The click: the window goes to the front of the list, is selected and drawn with its marks.
+    SelectAt(*display, Point{inWindow.x - kOrigin.x, inWindow.y - kOrigin.y}, false);
+    const LayoutItem& window = item(ItemKind::Window, 0);
+    ASSERT_EQ(display->indexOf(window.id), 0);
+    session.refreshHandles(*display);
+    paint();
+    EXPECT_EQ(at(20 + 50, 30 + 120), cc::kSelected) << "the window is selected";
+    EXPECT_EQ(lampFrame(), cc::kItemFrame) << "the lamp is still over its window";
+    EXPECT_EQ(lampCentre(), lamp);
+    EXPECT_EQ(tagInside(), tag) << "the status tag is still over its window";
+
+    // Not selected any more, from the background alone: the same order.
+    display->clearSelection();
+    session.refreshHandles(*display);
+    paint();
+    EXPECT_EQ(lampFrame(), cc::kItemFrame);
+    EXPECT_EQ(lampCentre(), lamp);
 }
 
 TEST_F(CanvasPicture, LabelOffersOnlyItsSideHandles) {

@@ -63,7 +63,11 @@ class CanvasEditorTest : public ::testing::Test {
                             },
                             {},
                             {},
-                            {}}};
+                            {},
+                            [this](ModuleRecord& m) { hdmiSent.push_back(&m); },
+                            [this](ItemId label) { labelsEdited.push_back(label); }}};
+    std::vector<ModuleRecord*> hdmiSent;
+    std::vector<ItemId> labelsEdited;
 };
 
 TEST_F(CanvasEditorTest, TheFitPlacesTheDisplayAtHalfScale) {
@@ -356,6 +360,51 @@ TEST_F(CanvasEditorTest, ADoubleClickedMeterBarIsRoutedToHdmiAndTheReleaseDoesNo
     EXPECT_EQ(image().hdmiAudioRouting(), 128 + 3);
 }
 
+TEST_F(CanvasEditorTest, ADoubleClickRoutesAMeterOrAsksForTheLabelEditorAndItsReleaseDoesNotWrite) {
+    struct Case {
+        std::string name;
+        Point at;
+        const LayoutItem* selected;
+        std::size_t hdmiSends;
+        std::size_t labelEdits;
+        std::size_t releaseWrites;
+    };
+    const std::vector<Case> cases = {
+        {"a meter bar over its window", Point{3, 30}, &meter(0), 1, 0, 0},
+        {"a free label", Point{30, 55}, &label(5), 0, 1, 0},
+        {"a window", Point{150, 120}, &window(0), 0, 0, 1},
+        {"the empty display", Point{500, 400}, nullptr, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hdmiSent.clear();
+        labelsEdited.clear();
+        editor.press(c.at, {});  // the first click of the double click
+        editor.release(c.at, {});
+        const std::size_t before = writes();
+        editor.doubleClick(c.at, {});
+        EXPECT_EQ(display().selectedItem, c.selected != nullptr ? c.selected->id : ItemId{});
+        editor.release(c.at, {});
+        EXPECT_EQ(hdmiSent.size(), c.hdmiSends);
+        if (c.hdmiSends != 0) {
+            EXPECT_EQ(hdmiSent[0], &module());
+        }
+        EXPECT_EQ(labelsEdited, c.labelEdits != 0 ? std::vector<ItemId>{c.selected->id} : std::vector<ItemId>{});
+        EXPECT_EQ(writes() - before, c.releaseWrites);
+    }
+    // Bar 0's channel group (entry byte 12 = 0) ÷ 2 is the group routed.
+    EXPECT_EQ(image().hdmiAudioRouting(), 128);
+    EXPECT_TRUE(MeterRoutedToHdmi(meter(0)));
+
+    // Offline, the double click is refused as every press is: nothing is routed or sent.
+    image().setHdmiAudioRouting(0);
+    hdmiSent.clear();
+    display().offline = true;
+    editor.doubleClick(Point{3, 30}, {});
+    EXPECT_TRUE(hdmiSent.empty());
+    EXPECT_EQ(image().hdmiAudioRouting(), 0);
+}
+
 TEST_F(CanvasEditorTest, AutoArrangeRemembersTheSpacingForTheNextTime) {
     ASSERT_TRUE(display().addToMultiSelection(window(1).id));
     ASSERT_TRUE(display().addToMultiSelection(window(3).id));
@@ -534,12 +583,12 @@ TEST_F(CanvasEditorTest, TheSizeLimitSwitchOutlivesARebuild) {
 
 TEST_F(CanvasEditorTest, TheFitSetsTheOfflineFlagFromTheMainConnection) {
     CanvasEditor offline{displays,
-                         CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, {}}};
+                         CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, {}, {}, {}}};
     offline.fit(CanvasArea{Rect{0, 0, 1010, 610}, 0});
     EXPECT_TRUE(display().offline);
     CanvasEditor workingOffline{
         displays,
-        CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, [] { return true; }}};
+        CanvasEditorContext{&op, &writer, {}, {}, {}, [](int) { return false; }, [] { return true; }, {}, {}}};
     workingOffline.fit(CanvasArea{Rect{0, 0, 1010, 610}, 0});
     EXPECT_FALSE(display().offline);
 }

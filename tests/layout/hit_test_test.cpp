@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "layout/handles.h"
 #include "layout/hit_test.h"
 #include "layout/layout_model.h"
+#include "layout/stacking.h"
 #include "layout_fixtures.h"
 
 namespace tessaly {
@@ -90,6 +92,65 @@ TEST_F(HitTestTest, AGroupsMembersAreHitBeforeItsAnchorAndTheAnchorComesToTheFro
 
     module().logoItem->shown = false;  // a hidden member is not hit
     EXPECT_EQ(ItemAt(display(), Point{1350, 150}).item, window(3).id);
+}
+
+TEST_F(HitTestTest, AWindowsOwnObjectsStayOverItWhereverTheListPutsIt) {
+    // Short label 0 (10..110 x 0..20) and bars 0..15 belong to window 0; bars 16..31 to window 1,
+    // though all bars stand at (5, 6) over window 0.
+    LayoutItem& label0 = *module().shortLabelItems[0];
+    struct Case {
+        std::string name;
+        Point at;
+        const LayoutItem* expected;
+    };
+    const auto run = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(ItemAt(display(), c.at).item, c.expected->id);
+        }
+    };
+    // A click brings window 0 to the front of the list, before its label and its bars.
+    SelectAt(display(), Point{200, 200}, false);
+    ASSERT_EQ(display().indexOf(window(0).id), 0);
+    ASSERT_GT(display().indexOf(label0.id), 0);
+    run({
+        {"its label is still over it", Point{50, 10}, &label0},
+        {"its front-most meter bar is still over it", Point{8, 50}, module().meterItems[0]},
+        {"its own body beside them", Point{200, 200}, &window(0)},
+    });
+    // Window 1 to the front: its bars, standing over window 0, come with it to the top.
+    SelectAt(display(), Point{500, 100}, false);
+    run({
+        {"window 1's bar is on top", Point{8, 50}, module().meterItems[16]},
+        {"window 0's label stays over window 0", Point{50, 10}, &label0},
+    });
+    // A hidden window carries nothing: its label stands at its own place in the list.
+    window(0).shown = false;
+    run({{"the label of a hidden window", Point{50, 10}, &label0}});
+}
+
+TEST_F(HitTestTest, TheDrawingOrderHoldsEveryItemOnceWithItsObjectsRightAfterIt) {
+    SelectAt(display(), Point{200, 200}, false);  // window 0 to the front of the list
+    const std::vector<const LayoutItem*> order = StackingOrder(display());
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(display().itemCount()));
+    std::vector<const LayoutItem*> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an item drawn twice";
+    // Window 0 is drawn last of the windows, followed only by what it carries.
+    const auto at = std::find(order.begin(), order.end(), &window(0));
+    ASSERT_NE(at, order.end());
+    for (auto it = at + 1; it != order.end(); ++it) {
+        SCOPED_TRACE(display().indexOf((*it)->id));
+        EXPECT_EQ(CarrierOf(display(), **it), &window(0));
+    }
+    EXPECT_EQ(order.back(), window(0).lampItems[0]) << "the front-most of its objects in the list";
+    EXPECT_EQ(CarrierOf(display(), *module().shortLabelItems[7]), nullptr) << "a free label stands alone";
+
+    // A group's member rides its anchor before its parent window.
+    groupLogoUnderWindow3();
+    EXPECT_EQ(CarrierOf(display(), *module().logoItem), &window(3));
+    module().shortLabelItems[1]->groupNumber = 1;
+    EXPECT_EQ(CarrierOf(display(), *module().shortLabelItems[1]), &window(3));
 }
 
 TEST_F(HitTestTest, SelectingKeepsTheMultiSelectionOnlyForItsMembersOrWithCtrl) {

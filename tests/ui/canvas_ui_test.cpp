@@ -57,7 +57,7 @@ struct ViewFixture {
         b.editor.statusSources.modelName = [](const ModuleRecord&) { return std::string("RA-8"); };
         b.editor.statusSources.address = [](const ModuleRecord&) { return std::string("127.0.0.9"); };
         b.editor.isSlotConnected = [this](int) { return slotConnected; };
-        b.sendHdmiRouting = [this](ModuleRecord& mr) { hdmiSent.push_back(&mr); };
+        b.editor.sendHdmiRouting = [this](ModuleRecord& mr) { hdmiSent.push_back(&mr); };
         view->attach(std::move(b));
         view->show();
     }
@@ -123,6 +123,7 @@ class CanvasViewTest : public QObject {
     void rubberBandSelectsWhatLiesInside();
     void doubleClickOnAMeterRoutesItToHdmiWithoutAWriteOut();
     void offlineDisplayRefusesThePress();
+    void rightPressSelectsAndAsksForTheMenuThatFits();
     void resizeFitsAgain();
     void oneToOneShowsModulePixelsAndArrowsScroll();
 };
@@ -292,6 +293,40 @@ void CanvasViewTest::doubleClickOnAMeterRoutesItToHdmiWithoutAWriteOut() {
 
     f.click(meter);
     QCOMPARE(f.writer.calls.size(), writes + 1);  // the next one writes again
+}
+
+void CanvasViewTest::rightPressSelectsAndAsksForTheMenuThatFits() {
+    ViewFixture f;
+    QSignalSpy menus(f.view.get(), &CChildView::contextMenuRequested);
+    const auto rightPress = [&](QPoint at) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), QPointF(f.view->mapToGlobal(at)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.view.get(), &e);
+    };
+    // Nothing under the pointer: the "Display Menu".
+    rightPress(QPoint(500, 550));
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus[0][0].value<CChildView::ContextMenu>(), CChildView::ContextMenu::Display);
+    // A window alone: selected as a left press would, without a menu of this kind yet.
+    rightPress(QPoint(270, 230));
+    QCOMPARE(f.display().selectedItem, f.item(ItemKind::Window, 0).id);
+    QCOMPARE(menus.size(), 1);
+    // A member of the multi-selection: the "Selection" menu; the members stay, nothing moved.
+    f.click(QPoint(270, 230), Qt::ControlModifier);
+    f.click(QPoint(700, 230), Qt::ControlModifier);
+    QCOMPARE(f.display().multiSelection().size(), std::size_t{2});
+    const int undoLevels = f.display().undo().size();
+    rightPress(QPoint(700, 230));
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus[1][0].value<CChildView::ContextMenu>(), CChildView::ContextMenu::Selection);
+    QCOMPARE(f.display().multiSelection().size(), std::size_t{2});
+    QCOMPARE(f.display().undo().size(), undoLevels);
+    // Offline: the warning and no menu.
+    f.slotConnected = false;
+    f.view->refit();
+    rightPress(QPoint(500, 550));
+    QCOMPARE(menus.size(), 2);
+    QVERIFY(f.saw(" Disable ! "));
 }
 
 void CanvasViewTest::offlineDisplayRefusesThePress() {

@@ -5,9 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -211,6 +214,8 @@ class UiTest : public QObject {
     void startupReachesDoneWithDisplayOneInTheTitle();
     void themeElementsWrittenAreSentToEveryUnitOnClose();
     void guiSizeCommandResizesWithoutMoving();
+    void canvasCommandsAreReachableFromTheMenusAndKeys();
+    void selectorClickSwitchesTheCanvasToThatDisplay();
     void menuCommandsAreTracedToTheDebugViewer();
     void moduleSearchDecidesWhetherStartupGoesOn_data();
     void moduleSearchDecidesWhetherStartupGoesOn();
@@ -394,6 +399,197 @@ void UiTest::themeElementsWrittenAreSentToEveryUnitOnClose() {
     QVERIFY(f.second->flashSavesStarted(0) > 0);
     QVERIFY(!f.op.messages.empty());
     QCOMPARE(f.op.messages.back().text, std::string("Done."));
+    f.program->link.connections().closeAll();
+}
+
+namespace {
+
+QStringList TextsOf(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* a : menu->actions()) texts << a->text();
+    return texts;
+}
+
+QAction* ItemOf(const QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+}  // namespace
+
+// The canvas's switches and commands from the Workspace menu, the canvas menus, the tool bar and
+// the keys, each acting on display 1 of the modules.
+void UiTest::canvasCommandsAreReachableFromTheMenusAndKeys() {
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    QCOMPARE(f.create(), 0);
+    // The frame's layout settles first (its last resize fits the canvas again).
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    tessaly::CChildView* canvas = f.frame->canvas();
+    tessaly::CanvasEditor* editor = canvas->editor();
+    QVERIFY(editor != nullptr);
+
+    QMenu* workspace = f.frame->workspaceMenu();
+    QCOMPARE(TextsOf(workspace),
+             (QStringList{"Snap to grid", "GUI SIZE", "GUI Mode", "Show Window Source Numbers"}));
+    QMenu* guiMode = f.frame->findChild<QMenu*>(QStringLiteral("GuiModeMenu"));
+    QVERIFY(guiMode != nullptr);
+    QCOMPARE(TextsOf(guiMode), (QStringList{"1:1", "Lock all objects"}));
+
+    // The switches: the settings record, the editor, and the check marks when the menu opens.
+    struct Switch {
+        QAction* item;
+        std::function<bool()> stored;
+        std::function<bool()> inEffect;
+    };
+    const std::vector<Switch> switches = {
+        {ItemOf(workspace, "Snap to grid"), [&] { return f.program->settings.snapToGrid(); },
+         [&] { return editor->switches.snapToGrid; }},
+        {ItemOf(guiMode, "Lock all objects"), [&] { return f.program->settings.lockAllObjects(); },
+         [&] { return editor->switches.lockAllObjects; }},
+        {ItemOf(workspace, "Show Window Source Numbers"), [&] { return f.program->settings.showSourceNumbers(); },
+         [&] { return canvas->painter().look.showSourceNumbers; }},
+    };
+    for (const Switch& sw : switches) {
+        QVERIFY(sw.item != nullptr);
+        const bool before = sw.stored();
+        for (const bool expected : {!before, before}) {
+            sw.item->trigger();
+            QCOMPARE(sw.stored(), expected);
+            QCOMPARE(sw.inEffect(), expected);
+            QMetaObject::invokeMethod(workspace, "aboutToShow");
+            QCOMPARE(sw.item->isChecked(), expected);
+        }
+    }
+    QAction* oneToOne = ItemOf(guiMode, "1:1");
+    oneToOne->trigger();
+    QVERIFY(canvas->oneToOne());
+    QCOMPARE(canvas->editor()->display()->scale, 1.0f);
+    oneToOne->trigger();
+    QVERIFY(!canvas->oneToOne());
+
+    // Two windows of display 1 in the multi-selection; "Align" "Top" and the tool bar's Align
+    // Left act on them; Undo and Redo from the "Display Menu" and the keys.
+    tessaly::DisplayLayout& d = *editor->display();
+    std::vector<tessaly::LayoutItem*> windows;
+    for (int i = 0; i < d.itemCount(); ++i)
+        if (d.item(i).kind == tessaly::ItemKind::Window && d.item(i).shown) windows.push_back(&d.item(i));
+    QVERIFY(windows.size() >= 2);
+    tessaly::LayoutItem& a = *windows[0];
+    tessaly::LayoutItem& b = *windows[1];
+    QVERIFY(d.addToMultiSelection(a.id));
+    QVERIFY(d.addToMultiSelection(b.id));
+    QMenu* selection = f.frame->selectionMenu();
+    QCOMPARE(TextsOf(selection), (QStringList{"Align", "Auto Arrange"}));
+    QMenu* align = ItemOf(selection, "Align")->menu();
+    QCOMPARE(TextsOf(align), (QStringList{"Top", "Left", "Right", "Center", "Bottom"}));
+    QCOMPARE(TextsOf(ItemOf(selection, "Auto Arrange")->menu()), (QStringList{"Horizontal", "Vertical"}));
+    const tessaly::Rect aBefore = a.moduleRect;
+    const tessaly::Rect bBefore = b.moduleRect;
+    const int top = std::min(aBefore.top, bBefore.top);
+    ItemOf(align, "Top")->trigger();
+    QCOMPARE(a.moduleRect.top, top);
+    QCOMPARE(b.moduleRect.top, top);
+    QAction* alignLeft = nullptr;
+    for (QAction* act : f.frame->mainToolBar()->actions())
+        if (act->toolTip() == QStringLiteral("Align Left")) alignLeft = act;
+    QVERIFY(alignLeft != nullptr && alignLeft->isEnabled());
+    alignLeft->trigger();
+    QCOMPARE(a.moduleRect.left, b.moduleRect.left);
+
+    QMenu* displayMenu = f.frame->displayMenu();
+    QCOMPARE(TextsOf(displayMenu), (QStringList{"Undo", "Redo"}));
+    QAction* undo = ItemOf(displayMenu, "Undo");
+    QAction* redo = ItemOf(displayMenu, "Redo");
+    QVERIFY(undo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    QVERIFY(undo->shortcuts().contains(QKeySequence(Qt::ALT | Qt::Key_Backspace)));
+    QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
+    QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+    undo->trigger();
+    undo->trigger();
+    QCOMPARE(a.moduleRect, aBefore);
+    QCOMPARE(b.moduleRect, bBefore);
+    redo->trigger();
+    QCOMPARE(a.moduleRect.top, top);
+
+    // "Horizontal": the spacing from "Set Auto Arrange", then the windows one after another.
+    QVERIFY(d.addToMultiSelection(a.id));
+    QVERIFY(d.addToMultiSelection(b.id));
+    QCOMPARE(d.multiSelection().size(), std::size_t{2});
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        caption = dialog->windowTitle();
+        dialog->setTextValue(QStringLiteral("8  Pixel"));
+        dialog->accept();
+    });
+    ItemOf(ItemOf(selection, "Auto Arrange")->menu(), "Horizontal")->trigger();
+    QCOMPARE(caption, QStringLiteral("Set Auto Arrange"));
+    QCOMPARE(editor->arrangeMemory.spacing, 8);
+    const tessaly::LayoutItem& leftmost = a.moduleRect.left <= b.moduleRect.left ? a : b;
+    const tessaly::LayoutItem& other = &leftmost == &a ? b : a;
+    QCOMPARE(other.moduleRect.left, leftmost.moduleRect.right + 8);
+    f.program->link.connections().closeAll();
+}
+
+// A click on display 2's tile in the selector: the canvas shows display 2 fitted, nothing
+// selected and no undo levels; the title and the selector name it. A click between the tiles
+// changes nothing.
+void UiTest::selectorClickSwitchesTheCanvasToThatDisplay() {
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    QCOMPARE(f.create(), 0);
+    tessaly::CChildView* canvas = f.frame->canvas();
+    tessaly::CanvasEditor* editor = canvas->editor();
+    tessaly::DisplayLayout& first = f.program->displays.at(0);
+    tessaly::LayoutItem* window = nullptr;
+    for (int i = 0; i < first.itemCount() && window == nullptr; ++i)
+        if (first.item(i).kind == tessaly::ItemKind::Window && first.item(i).shown) window = &first.item(i);
+    QVERIFY(window != nullptr);
+    editor->dragItem(window->id, tessaly::DragHandle::Body, tessaly::Point{-16, -16});
+    QVERIFY(first.selectedItem.valid());
+    QVERIFY(!first.undo().empty());
+
+    tessaly::gui_SelectDisplay* selector = f.frame->displaySelector();
+    const auto clickAt = [&](QPoint viewportPos) {
+        QWidget* target = selector->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(viewportPos), QPointF(target->mapToGlobal(viewportPos)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+    };
+    // Viewport pixels: the second tile's label band.
+    const QPoint secondTile(40, tessaly::gui_SelectDisplay::kFirstTileTop + tessaly::gui_SelectDisplay::kLabelBandHeight + 20);
+    QCOMPARE(selector->displayAt(secondTile), 1);
+    QCOMPARE(selector->displayAt(QPoint(1, secondTile.y())), -1);  // left of the tiles
+    clickAt(QPoint(1, secondTile.y()));
+    QCOMPARE(f.program->displays.currentIndex(), 0);
+
+    clickAt(secondTile);
+    QCOMPARE(f.program->displays.currentIndex(), 1);
+    QCOMPARE(selector->currentDisplay(), 1);
+    QCOMPARE(editor->display(), &f.program->displays.at(1));
+    const tessaly::DisplayLayout& second = f.program->displays.at(1);
+    QVERIFY(!second.selectedItem.valid());
+    QVERIFY(second.undo().empty());
+    QVERIFY(!first.selectedItem.valid());
+    QCOMPARE(canvas->statusText(), QStringLiteral("(0 , 0 , %1 , %2)")
+                                       .arg(second.resolutionRect.width())
+                                       .arg(second.resolutionRect.height()));
+    QCOMPARE(f.frame->windowTitle(), QStringLiteral("QX Tessaly - (Display: 2) (Output: %1) ( %2 x %3 )")
+                                         .arg(second.modules().back()->key.unit() + 1)
+                                         .arg(second.resolutionRect.width())
+                                         .arg(second.resolutionRect.height()));
+    // Fitted: the display's frame at the new origin.
+    const tessaly::Point origin = editor->session().origin;
+    QCOMPARE(canvas->grab().toImage().pixel(origin.x, origin.y) & 0xFFFFFFu, tessaly::canvas_colour::kDisplayFrame);
+
+    // And back: display 1's history went with the fit.
+    QVERIFY(f.frame->selectDisplay(0));
+    QVERIFY(first.undo().empty());
+    QVERIFY(!f.frame->selectDisplay(2));
     f.program->link.connections().closeAll();
 }
 

@@ -10,7 +10,6 @@
 
 #include "gfx/canvas_metrics.h"
 #include "gfx/qt_text_renderer.h"
-#include "layout/hdmi_routing.h"
 #include "layout/status_text.h"
 
 namespace tessaly {
@@ -116,6 +115,8 @@ void CChildView::setOneToOne(bool on) {
 bool CChildView::showDisplay(int index) {
     if (binding_.displays == nullptr || !binding_.displays->setCurrentIndex(index)) return false;
     refit();
+    // Nothing is selected on the display shown now: the status bar names its resolution.
+    if (editor_) setStatus(QString::fromStdString(editor_->statusText()));
     return true;
 }
 
@@ -134,6 +135,20 @@ void CChildView::undo() {
 
 void CChildView::redo() {
     if (editor_) apply(editor_->redo());
+}
+
+void CChildView::align(AlignEdge edge) {
+    if (editor_) apply(editor_->align(edge));
+}
+
+void CChildView::autoArrange(ArrangeDirection direction, int spacing) {
+    if (editor_) apply(editor_->autoArrange(direction, spacing));
+}
+
+void CChildView::setShowSourceNumbers(bool on) {
+    binding_.look.showSourceNumbers = on;
+    painter_.look.showSourceNumbers = on;
+    redraw();
 }
 
 void CChildView::showDropGhost(QPoint centre, bool clockTool) {
@@ -199,8 +214,34 @@ void CChildView::resizeEvent(QResizeEvent* event) {
 
 void CChildView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    if (!editor_ || event->button() != Qt::LeftButton) return;
+    if (!editor_) return;
+    if (event->button() == Qt::RightButton) {
+        rightPress(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
     apply(editor_->press(canvasPoint(event->position().toPoint()), modifiersOf(event->modifiers())), true);
+}
+
+void CChildView::rightPress(QMouseEvent* event) {
+    // It selects as a left press would, as a click without a move (no undo level); an offline
+    // display or an open progress window opens no menu.
+    const Point at = canvasPoint(event->position().toPoint());
+    const KeyModifiers mods = modifiersOf(event->modifiers());
+    const CanvasUpdate pressed = editor_->press(at, mods);
+    if (!editor_->session().buttonDown) {
+        apply(pressed, true);
+        return;
+    }
+    apply(editor_->release(at, mods), true);
+    const DisplayLayout* display = editor_->display();
+    const LayoutItem* selected = display->find(display->selectedItem);
+    ContextMenu menu = ContextMenu::None;
+    if (selected != nullptr && selected->grouped)
+        menu = ContextMenu::Selection;
+    else if (selected == nullptr && !(display->itemCount() > 0 && display->item(0).fullScreen))
+        menu = ContextMenu::Display;
+    if (menu != ContextMenu::None) emit contextMenuRequested(menu, event->globalPosition().toPoint());
 }
 
 void CChildView::mouseMoveEvent(QMouseEvent* event) {
@@ -216,21 +257,7 @@ void CChildView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CChildView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!editor_ || event->button() != Qt::LeftButton) return;
-    // The second press of the double click: it selects as every press does.
-    apply(editor_->press(canvasPoint(event->position().toPoint()), modifiersOf(event->modifiers())), true);
-    DisplayLayout* display = editor_->display();
-    const LayoutItem* item = display != nullptr ? display->find(display->selectedItem) : nullptr;
-    if (item == nullptr) return;
-    if (item->kind == ItemKind::AudioMeter) {
-        ModuleRecord* module = RouteMeterToHdmi(*display, item->id);
-        if (module == nullptr) return;
-        if (binding_.sendHdmiRouting) binding_.sendHdmiRouting(*module);
-        editor_->skipNextWriteOut();
-        redraw();
-    } else if (item->kind == ItemKind::ShortLabel || item->kind == ItemKind::LongLabel) {
-        editor_->skipNextWriteOut();
-        emit labelEditorRequested(item->id.value);
-    }
+    apply(editor_->doubleClick(canvasPoint(event->position().toPoint()), modifiersOf(event->modifiers())), true);
 }
 
 void CChildView::keyPressEvent(QKeyEvent* event) {

@@ -10,9 +10,9 @@
 //
 // Keys: the arrows move the selection (or scroll in 1:1 mode), Ctrl adds the selected item to
 // the multi-selection, Delete closes the selection, Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo;
-// every key release runs the write-out. A double click on a meter bar routes its channel group to
-// the module's HDMI audio output (sent through the binding's sender), on a label it asks for the
-// label editor; either way the release that ends it does not write out.
+// every key release runs the write-out. A double click goes to CanvasEditor::doubleClick (a meter
+// bar's channel group to the HDMI audio output, sent by the editor context's sender; a label's
+// editor through its hook); the release that ends it does not write out.
 //
 // Until attach() the view shows the canvas colour alone and ignores input.
 
@@ -44,9 +44,6 @@ class CChildView : public QWidget {
         // The client x of the display selector's right edge (the selector lies over the
         // canvas's left edge); empty: no selector.
         std::function<int()> selectorRight;
-        // Sends a module's HDMI audio routing byte (its byte is in no write-out group); empty: the
-        // byte stays in the image for the next write-out that carries it.
-        std::function<void(ModuleRecord&)> sendHdmiRouting;
     };
 
     explicit CChildView(QWidget* parent = nullptr);
@@ -79,6 +76,17 @@ class CChildView : public QWidget {
     // Undo and Redo from the menu or the tool bar: both write out.
     void undo();
     void redo();
+    // The multi-selection's commands ("Align", "Auto Arrange"); each writes out when it changed
+    // something.
+    void align(AlignEdge edge);
+    void autoArrange(ArrangeDirection direction, int spacing);
+    // "Show Window Source Numbers": redraws the display with or without them.
+    void setShowSourceNumbers(bool on);
+
+    // What a right press selected, for the context menu that fits it: a member of the
+    // multi-selection gets the "Selection" menu, nothing the "Display Menu". The menus for the
+    // other objects come with the object commands.
+    enum class ContextMenu { None, Selection, Display };
 
     // The object being dragged from the tool palette, centred on `centre` (client pixels); the
     // clock tools drop the larger rectangle.
@@ -87,8 +95,9 @@ class CChildView : public QWidget {
 
   signals:
     void statusTextChanged(const QString& text);
-    // A double click on a label: its editor should open (the item's id).
-    void labelEditorRequested(quint64 itemId);
+    // A right press selected as a left press would; `menu` is the context menu that fits it,
+    // `globalPos` where the press was.
+    void contextMenuRequested(tessaly::CChildView::ContextMenu menu, QPoint globalPos);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -103,6 +112,7 @@ class CChildView : public QWidget {
   private:
     // Shows what the editor asks for; the cursor only for the pointer's events.
     void apply(const CanvasUpdate& update, bool pointer = false);
+    void rightPress(QMouseEvent* event);
     void setStatus(const QString& text);
     // Client position to canvas pixels of the display.
     Point canvasPoint(QPoint client) const;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -13,7 +15,9 @@
 #include <cstddef>
 #include <optional>
 
+#include "common/text_format.h"
 #include "gfx/canvas_metrics.h"
+#include "layout/hdmi_routing.h"
 #include "link/inventory_blocks.h"
 #include "link/liveness.h"
 #include "link/module_name.h"
@@ -134,6 +138,8 @@ int CMainFrame::create(const std::filesystem::path& workingFolder) {
     createStatusBar();
     connect(canvas_, &CChildView::statusTextChanged, this,
             [this](const QString& text) { status_->setPaneText(StatusBar::MessagePane, text); });
+    connect(canvas_, &CChildView::contextMenuRequested, this,
+            [this](CChildView::ContextMenu menu, QPoint at) { showCanvasMenu(static_cast<int>(menu), at); });
 
     // The echo of the liveness check; the waits of the link report to the operator (the
     // progress window) from now on.
@@ -216,6 +222,10 @@ void CMainFrame::attachCanvas() {
     };
     binding.editor.isSlotConnected = [this](int slot) { return program_.link.connections().connected(slot); };
     binding.editor.offlineMode = [this] { return program_.settings.offlineMode(); };
+    // A meter bar's HDMI audio routing goes to its unit at once: the write-out never carries it.
+    binding.editor.sendHdmiRouting = [this](ModuleRecord& m) { (void)SendHdmiRouting(program_.link, m); };
+    // The label text editor comes with the label properties; a double click on a label selects
+    // it until then (binding.editor.openLabelEditor stays empty).
     binding.look.showSourceNumbers = program_.settings.showSourceNumbers();
     binding.look.numbering = [this](const ModuleRecord& m) {
         WindowNumbering n;
@@ -235,6 +245,7 @@ void CMainFrame::attachCanvas() {
         editor->switches.lockAllObjects = program_.settings.lockAllObjects();
     }
     undoAction_->setEnabled(program_.displays.count() > 0);
+    for (QAction* button : canvasButtons_) button->setEnabled(program_.displays.count() > 0);
 }
 
 void CMainFrame::applyGuiSize(int index) {
@@ -339,6 +350,10 @@ void CMainFrame::createMenus() {
         ->setObjectName(QStringLiteral("ThemeElementsManager"));
 
     QMenu* workspace = menuBar()->addMenu(QStringLiteral("&Workspace"));
+    workspaceMenu_ = workspace;
+    workspace->setObjectName(QStringLiteral("WorkspaceMenu"));
+    snapItem_ = addMenuCommand(workspace, QStringLiteral("Snap to grid"), [this] { toggleSnapToGrid(); });
+    snapItem_->setCheckable(true);
     guiSizeMenu_ = workspace->addMenu(QStringLiteral("GUI SIZE"));
     guiSizeMenu_->setObjectName(QStringLiteral("GuiSizeMenu"));
     for (int i = 0; i < kGuiSizeCount; ++i) {
@@ -348,12 +363,130 @@ void CMainFrame::createMenus() {
     }
     // The check mark follows the stored size each time the menu opens.
     connect(guiSizeMenu_, &QMenu::aboutToShow, this, &CMainFrame::checkGuiSizeItem);
+    QMenu* guiMode = workspace->addMenu(QStringLiteral("GUI Mode"));
+    guiMode->setObjectName(QStringLiteral("GuiModeMenu"));
+    oneToOneItem_ = addMenuCommand(guiMode, QStringLiteral("1:1"), [this] {
+        if (canvas_ != nullptr) canvas_->setOneToOne(!canvas_->oneToOne());
+    });
+    oneToOneItem_->setObjectName(QStringLiteral("OneToOne"));
+    lockItem_ = addMenuCommand(guiMode, QStringLiteral("Lock all objects"), [this] { toggleLockAllObjects(); });
+    lockItem_->setCheckable(true);
+    sourceNumbersItem_ = addMenuCommand(workspace, QStringLiteral("Show Window Source Numbers"),
+                                        [this] { toggleSourceNumbers(); });
+    sourceNumbersItem_->setCheckable(true);
+    // The switches' check marks follow the settings each time a menu opens.
+    connect(workspace, &QMenu::aboutToShow, this, &CMainFrame::checkWorkspaceItems);
+    connect(guiMode, &QMenu::aboutToShow, this, &CMainFrame::checkWorkspaceItems);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     addMenuCommand(help, QStringLiteral("Connect to remote debug viewer..."), [this] { connectDebugViewer(); })
         ->setObjectName(QStringLiteral("ConnectDebugViewer"));
     aboutAction_ = addMenuCommand(help, QStringLiteral("&About..."), [this] { showAbout(); });
     aboutAction_->setIcon(MakeIcon(IconId::About));
+
+    createCanvasMenus();
+}
+
+void CMainFrame::createCanvasMenus() {
+    selectionMenu_ = new QMenu(QStringLiteral("Selection"), this);
+    selectionMenu_->setObjectName(QStringLiteral("SelectionMenu"));
+    QMenu* align = selectionMenu_->addMenu(QStringLiteral("Align"));
+    const struct {
+        const char* text;
+        AlignEdge edge;
+    } edges[] = {{"Top", AlignEdge::Top},
+                 {"Left", AlignEdge::Left},
+                 {"Right", AlignEdge::Right},
+                 {"Center", AlignEdge::Center},
+                 {"Bottom", AlignEdge::Bottom}};
+    for (const auto& e : edges) {
+        const AlignEdge edge = e.edge;
+        alignItems_[static_cast<int>(edge)] = addMenuCommand(align, QString::fromLatin1(e.text), [this, edge] {
+            if (canvas_ != nullptr) canvas_->align(edge);
+        });
+    }
+    QMenu* arrange = selectionMenu_->addMenu(QStringLiteral("Auto Arrange"));
+    addMenuCommand(arrange, QStringLiteral("Horizontal"), [this] { autoArrange(true); });
+    addMenuCommand(arrange, QStringLiteral("Vertical"), [this] { autoArrange(false); });
+
+    displayMenu_ = new QMenu(QStringLiteral("Display Menu"), this);
+    displayMenu_->setObjectName(QStringLiteral("DisplayMenu"));
+    undoItem_ = addMenuCommand(displayMenu_, QStringLiteral("Undo"), [this] {
+        if (canvas_ != nullptr) canvas_->undo();
+    });
+    // Redo is this program's own addition beside Undo.
+    redoItem_ = addMenuCommand(displayMenu_, QStringLiteral("Redo"), [this] {
+        if (canvas_ != nullptr) canvas_->redo();
+    });
+    // The keys work wherever the focus is in the frame.
+    undoItem_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    redoItem_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction* item : {undoItem_, redoItem_}) {
+        item->setShortcutContext(Qt::WindowShortcut);
+        addAction(item);
+    }
+}
+
+void CMainFrame::showCanvasMenu(int menu, QPoint globalPos) {
+    if (menu == static_cast<int>(CChildView::ContextMenu::Selection)) {
+        program_.link.logf("        is Select Obj Menu ");
+        selectionMenu_->popup(globalPos);
+    } else if (menu == static_cast<int>(CChildView::ContextMenu::Display)) {
+        program_.link.logf("  ~~~~~   is  Display Menu  ~~~~~");
+        displayMenu_->popup(globalPos);
+    }
+}
+
+void CMainFrame::checkWorkspaceItems() {
+    snapItem_->setChecked(program_.settings.snapToGrid());
+    lockItem_->setChecked(program_.settings.lockAllObjects());
+    sourceNumbersItem_->setChecked(program_.settings.showSourceNumbers());
+}
+
+void CMainFrame::toggleSnapToGrid() {
+    program_.settings.setSnapToGrid(!program_.settings.snapToGrid());
+    if (CanvasEditor* editor = canvas_ != nullptr ? canvas_->editor() : nullptr)
+        editor->switches.snapToGrid = program_.settings.snapToGrid();
+}
+
+void CMainFrame::toggleLockAllObjects() {
+    program_.settings.setLockAllObjects(!program_.settings.lockAllObjects());
+    if (CanvasEditor* editor = canvas_ != nullptr ? canvas_->editor() : nullptr)
+        editor->switches.lockAllObjects = program_.settings.lockAllObjects();
+}
+
+void CMainFrame::toggleSourceNumbers() {
+    program_.settings.setShowSourceNumbers(!program_.settings.showSourceNumbers());
+    if (canvas_ != nullptr) canvas_->setShowSourceNumbers(program_.settings.showSourceNumbers());
+}
+
+void CMainFrame::autoArrange(bool horizontal) {
+    CanvasEditor* editor = canvas_ != nullptr ? canvas_->editor() : nullptr;
+    if (editor == nullptr) return;
+    QStringList choices;
+    for (const std::string& text : AutoArrangeSpacingTexts()) choices << QString::fromStdString(text);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(this, ToQString(kAutoArrangeCaption), QString(), choices,
+                                                 editor->arrangeMemory.spacing, false, &ok);
+    if (!ok) return;
+    canvas_->autoArrange(horizontal ? ArrangeDirection::Horizontal : ArrangeDirection::Vertical,
+                         static_cast<int>(choices.indexOf(chosen)));
+}
+
+bool CMainFrame::selectDisplay(int index) {
+    if (canvas_ == nullptr || index < 0 || index >= program_.displays.count()) return false;
+    // The selection of the display left goes; the fit of the new one empties its undo levels.
+    if (DisplayLayout* left = program_.displays.current()) left->clearSelection();
+    if (!canvas_->showDisplay(index)) return false;
+    const DisplayLayout& shown = program_.displays.at(index);
+    const ModuleRecord* last = shown.modules().empty() ? nullptr : shown.modules().back();
+    setWindowTitle(ToQString(FormatText(gui_SelectDisplay::kTitleFormat, index + 1,
+                                        last != nullptr ? last->key.unit() + 1 : 0, shown.resolutionRect.width(),
+                                        shown.resolutionRect.height())));
+    selector_->setDisplayLabels(selector_->displayLabels(), index);
+    activateWindow();
+    raise();
+    return true;
 }
 
 void CMainFrame::createToolBars() {
@@ -382,10 +515,25 @@ void CMainFrame::createToolBars() {
             QAction* action = bar->addAction(MakeIcon(b.icon), QString::fromLatin1(b.name));
             action->setToolTip(QString::fromLatin1(b.name));
             action->setEnabled(false);
-            // Undo works once the canvas shows a display.
+            // Undo, the alignments and 1:1 work once the canvas shows a display; the canvas's
+            // buttons run their menu items (and are traced as those).
             if (b.icon == IconId::Undo) {
                 undoAction_ = action;
-                connect(action, &QAction::triggered, this, [this] { canvas_->undo(); });
+                connect(action, &QAction::triggered, undoItem_, &QAction::trigger);
+            }
+            QAction* item = nullptr;
+            switch (b.icon) {
+                case IconId::AlignLeft: item = alignItems_[static_cast<int>(AlignEdge::Left)]; break;
+                case IconId::AlignCenter: item = alignItems_[static_cast<int>(AlignEdge::Center)]; break;
+                case IconId::AlignRight: item = alignItems_[static_cast<int>(AlignEdge::Right)]; break;
+                case IconId::AlignTop: item = alignItems_[static_cast<int>(AlignEdge::Top)]; break;
+                case IconId::AlignBottom: item = alignItems_[static_cast<int>(AlignEdge::Bottom)]; break;
+                case IconId::OneToOne: item = oneToOneItem_; break;
+                default: break;
+            }
+            if (item != nullptr) {
+                canvasButtons_.push_back(action);
+                connect(action, &QAction::triggered, item, &QAction::trigger);
             }
         }
     };
@@ -407,6 +555,7 @@ void CMainFrame::createSideWindows() {
     palette_->resize(kSideWindowCreationSize);
     selector_ = new gui_SelectDisplay(this);
     selector_->resize(kSideWindowCreationSize);
+    connect(selector_, &gui_SelectDisplay::displayClicked, this, [this](int index) { selectDisplay(index); });
 }
 
 void CMainFrame::placeSideWindows() {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/ports.h"
 #include "layout/layout_writer.h"
@@ -94,6 +95,16 @@ class CMainFrame : public QMainWindow {
     QToolBar* canvasToolBar() const { return canvasToolBar_; }
     QAction* exitAction() const { return exitAction_; }
     QMenu* guiSizeMenu() const { return guiSizeMenu_; }
+    QMenu* workspaceMenu() const { return workspaceMenu_; }
+    // The canvas's context menus: "Selection" (a member of the multi-selection) and "Display
+    // Menu" (nothing under the pointer).
+    QMenu* selectionMenu() const { return selectionMenu_; }
+    QMenu* displayMenu() const { return displayMenu_; }
+
+    // Makes display `index` (from 0) current, as a click on its tile in the display selector
+    // does: the canvas shows it fitted (no selection, no undo levels), the title names it and
+    // the selector marks it. False (nothing changes) for no such display.
+    bool selectDisplay(int index);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -126,8 +137,7 @@ class CMainFrame : public QMainWindow {
     void checkGuiSizeItem();
     // File > Preset and File > Global Preset (CMainFrame_presets.cpp).
     void createPresetMenus(QMenu* file);
-    // The layout write-out the preset commands save and load through, made on first use once
-    // start-up has set the mirror's mode folder.
+    // The layout write-out the preset commands save and load through.
     LayoutWriteOut& layoutWriteOut();
     PresetContext presetContext();
     void openPresetDialog(PresetMode mode);
@@ -135,6 +145,16 @@ class CMainFrame : public QMainWindow {
     void saveAllDisplayLayouts();
     void deleteCommonFiles();
     void openGlobalPresetDialog(PresetMode mode);
+    // The check marks of the workspace switches from the settings record.
+    void checkWorkspaceItems();
+    void createCanvasMenus();
+    void showCanvasMenu(int menu, QPoint globalPos);
+    void toggleSnapToGrid();
+    void toggleLockAllObjects();
+    void toggleSourceNumbers();
+    // "Horizontal" / "Vertical": the spacing from the "Set Auto Arrange" dialog, then the
+    // arrangement; nothing when the dialog is cancelled.
+    void autoArrange(bool horizontal);
 
     Program& program_;
     Operator& op_;
@@ -163,6 +183,18 @@ class CMainFrame : public QMainWindow {
     // Every edit of the canvas, every save and load of a layout goes through this one write-out.
     std::unique_ptr<LayoutWriteOut> writeOut_;
     CommonFileNames commonFileNames_;
+    std::vector<QAction*> canvasButtons_;  // the tool bar's alignments and 1:1
+    QMenu* workspaceMenu_ = nullptr;
+    QAction* snapItem_ = nullptr;
+    QAction* oneToOneItem_ = nullptr;
+    QAction* lockItem_ = nullptr;
+    QAction* sourceNumbersItem_ = nullptr;
+    QMenu* selectionMenu_ = nullptr;
+    QMenu* displayMenu_ = nullptr;
+    QAction* undoItem_ = nullptr;
+    QAction* redoItem_ = nullptr;
+    // The "Align" items by AlignEdge ("Top", "Left", "Right", "Center", "Bottom").
+    QAction* alignItems_[5] = {};
     QMenu* guiSizeMenu_ = nullptr;
 };
 

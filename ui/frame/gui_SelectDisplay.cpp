@@ -1,5 +1,6 @@
 #include "ui/frame/gui_SelectDisplay.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
@@ -49,13 +50,33 @@ void gui_SelectDisplay::resizeEvent(QResizeEvent* event) {
     updateScrollRange();
 }
 
+QRect gui_SelectDisplay::tileRect(int index) const {
+    const int tileWidth = std::max(0, width() - kTileWidthAllowance);
+    return QRect(kTileLeft, kFirstTileTop + index * kLabelBandHeight - verticalScrollBar()->value(), tileWidth,
+                 kLabelBandHeight);
+}
+
+int gui_SelectDisplay::displayAt(QPoint viewportPos) const {
+    for (int i = 0; i < labels_.size(); ++i)
+        if (tileRect(i).contains(viewportPos)) return i;
+    return -1;
+}
+
+void gui_SelectDisplay::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    // The press comes from the viewport, in its coordinates. A click outside every tile does
+    // nothing.
+    const int index = displayAt(event->position().toPoint());
+    if (index >= 0) emit displayClicked(index);
+}
+
 void gui_SelectDisplay::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    const int tileWidth = std::max(0, width() - kTileWidthAllowance);
-    const int scroll = verticalScrollBar()->value();
     for (int i = 0; i < labels_.size(); ++i) {
-        const QRect band(kTileLeft, kFirstTileTop + i * kLabelBandHeight - scroll, tileWidth,
-                         kLabelBandHeight);
+        const QRect band = tileRect(i);
         if (i == current_) {
             // Widened by 2 pixels left, right and up, 3 shorter at the bottom.
             painter.fillRect(band.adjusted(-2, -2, 2, -3), kCurrentFill);
