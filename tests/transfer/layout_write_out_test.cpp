@@ -204,7 +204,10 @@ class WriteOutEndToEnd : public ::testing::Test {
         addresses.append(entry);
 
         writeOut.emplace(WriteOutContext(*link, addresses, modules, MirrorLocation{dir.path(), "a_online"}, op, clock));
-        editor.emplace(displays, CanvasEditorContext{&op, &*writeOut, {}, {}, {}, {}, {}});
+        CanvasEditorContext context;
+        context.op = &op;
+        context.writer = &*writeOut;
+        editor.emplace(displays, std::move(context));
         editor->fit(CanvasArea{Rect{0, 0, 1930, 1090}, 0});  // scale 1: canvas pixels are module pixels
         module_->clearRequests();
     }
