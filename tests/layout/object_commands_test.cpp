@@ -10,7 +10,10 @@
 #include "layout/layout_model.h"
 #include "layout/object_commands.h"
 #include "layout/selection_commands.h"
+#include "layout/canvas_editor.h"
 #include "layout_fixtures.h"
+#include "recording_writer.h"
+#include "support/scripted_operator.h"
 #include "theme/eod_file.h"
 #include "theme/picture.h"
 
@@ -563,6 +566,146 @@ TEST_F(ObjectCommandsTest, CopyWindowLayoutScalesEachWindowToTheTargetDisplay) {
     EXPECT_EQ(module(0).image, source);
     EXPECT_EQ(display(1).undo().size(), 1);
     EXPECT_EQ(CopyWindowLayout(display(1), display(1)).refusal, ObjectRefusal::NoOtherDisplay);
+}
+
+}  // namespace
+}  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// The commands through the canvas editor: gates, write-out, the operator's texts and the
+// hooks into the write-out. Two displays: one 1920 × 1080 module of four windows, then one
+// 1280 × 720 module of three; the first fitted at scale 0.5.
+class ObjectCommandEditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::addModules(modules, {ModuleShape{4, 1, 1920, 1080}, ModuleShape{3, 1, 1280, 720}});
+        BuildModel(
+            modules, displays, [](int) { return true; }, false);
+        editor.fit(CanvasArea{Rect{0, 0, 1010, 610}, 0});
+    }
+    DisplayLayout& display(int d = 0) { return displays.at(d); }
+    LayoutItem& window(int slot, int m = 0) { return *modules.at(m).windowItems[static_cast<std::size_t>(slot)]; }
+
+    ModuleTable modules;
+    DisplayTable displays;
+    testing::ScriptedOperator op;
+    testing::RecordingLayoutWriter writer;
+    CanvasEditor editor{displays, CanvasEditorContext{&op, &writer, {}, {}, {}, {}, {}}};
+};
+
+TEST_F(ObjectCommandEditorTest, CommandsWriteOutWhenTheyChangeTheLayoutAndSayWhyWhenTheyDoNot) {
+    CanvasUpdate u = editor.layoutGrid(3);
+    EXPECT_EQ(u.edit, EditResult::Applied);
+    ASSERT_TRUE(u.written.has_value());
+    ASSERT_EQ(writer.calls.size(), 1u);
+    const Geometry g = writer.calls[0].image.windowPosition(1);
+    EXPECT_EQ(g, (Geometry{640, 0, 640, 360}));  // the module's image as the write-out saw it
+    EXPECT_EQ(editor.layoutGrid(3).edit, EditResult::Unchanged);
+    u = editor.swap();
+    EXPECT_EQ(u.refusal, ObjectRefusal::SwapNeedsWindows);
+    EXPECT_EQ(writer.calls.size(), 1u);
+    EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(ObjectCommandEditorTest, PbpRefusalsAreToldToTheOperator) {
+    modules.at(0).windowCount = 2;  // a main module without window 3
+    modules.at(0).image.setLastOfDisplay(0);  // and five windows on one display
+    BuildModel(
+        modules, displays, [](int) { return true; }, false);
+    editor.fit(CanvasArea{Rect{0, 0, 1010, 610}, 0});
+    EXPECT_EQ(editor.pictureByPicture(PbpMode::A).refusal, ObjectRefusal::TooManyWindows);
+    modules.at(0).image.setLastOfDisplay(1);
+    BuildModel(
+        modules, displays, [](int) { return true; }, false);
+    EXPECT_EQ(editor.pictureByPicture(PbpMode::B).refusal, ObjectRefusal::PbpWindowsMissing);
+    ASSERT_EQ(op.messages.size(), 2u);
+    EXPECT_EQ(op.messages[0].text, "Can't process more 4 windows");
+    EXPECT_EQ(op.messages[1].text, kPbpWindowsMissingText);
+    EXPECT_TRUE(writer.calls.empty());
+}
+
+TEST_F(ObjectCommandEditorTest, ResetAllReportsWhatTheFullWriteSaid) {
+    EXPECT_EQ(editor.resetAll().refusal, ObjectRefusal::Unavailable);
+    LayoutWriteResult answer;
+    int fullWrites = 0;
+    editor.objectHooks.writeLayoutFull = [&](DisplayLayout& d) {
+        EXPECT_EQ(&d, &display());
+        ++fullWrites;
+        return answer;
+    };
+    CanvasUpdate u = editor.resetAll();
+    EXPECT_EQ(fullWrites, 1);
+    EXPECT_EQ(op.progressSteps, 1);  // one module
+    EXPECT_TRUE(op.progressHidden);
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text, "Done.");
+    EXPECT_EQ(op.messages[0].caption, "QX Tessaly");
+    EXPECT_EQ(op.messages[0].icon, MessageIcon::Information);
+
+    answer = LayoutWriteResult{LayoutWriteResult::Status::Failed, {0}};
+    u = editor.resetAll();
+    ASSERT_TRUE(u.written.has_value());
+    EXPECT_FALSE(u.written->ok());
+    ASSERT_EQ(op.messages.size(), 2u);
+    EXPECT_EQ(op.messages[1].text, "The display was not rewritten on module 1.");
+    EXPECT_EQ(op.messages[1].icon, MessageIcon::Warning);
+}
+
+TEST_F(ObjectCommandEditorTest, FullScreenAndBackgroundReachTheirHooks) {
+    std::vector<ItemId> toggled;
+    std::vector<std::pair<ItemId, bool>> reported;
+    editor.objectHooks.toggleFullScreen = [&](DisplayLayout&, ItemId w) { toggled.push_back(w); };
+    editor.objectHooks.reportBackgroundWindow = [&](DisplayLayout&, const LayoutItem& w, bool on) {
+        reported.emplace_back(w.id, on);
+    };
+    EXPECT_EQ(editor.fullScreen().refusal, ObjectRefusal::NothingSelected);
+    editor.click(window(2).id);
+    EXPECT_EQ(editor.fullScreen().edit, EditResult::Applied);
+    EXPECT_EQ(toggled, std::vector<ItemId>{window(2).id});
+
+    const std::size_t writes = writer.calls.size();
+    EXPECT_EQ(editor.fullScreenToBackground().edit, EditResult::Applied);
+    EXPECT_EQ(reported, (std::vector<std::pair<ItemId, bool>>{{window(2).id, true}}));
+    EXPECT_EQ(writer.calls.size(), writes + 1);
+    EXPECT_EQ(writer.calls.back().image.windowPosition(2), (Geometry{0, 0, 1920, 1080}));
+}
+
+TEST_F(ObjectCommandEditorTest, AdjustSizeLetsTheLampBeResizedAndTheModuleGetsTheSize) {
+    LayoutItem& lamp = *window(1).lampItems[0];
+    ASSERT_EQ(MoveItem(display(), lamp.id, Point{500, 100}), EditResult::Applied);
+    ASSERT_EQ(SetItemRect(display(), lamp.id, box(500, 100, 24, 24)), EditResult::Applied);
+    EXPECT_EQ(editor.dragItem(lamp.id, DragHandle::BottomRight, Point{16, 8}).edit, EditResult::BadRequest);
+    editor.click(lamp.id);
+    EXPECT_EQ(editor.adjustLampSize().edit, EditResult::Applied);
+    EXPECT_EQ(editor.dragItem(lamp.id, DragHandle::BottomRight, Point{16, 8}).edit, EditResult::Applied);
+    EXPECT_EQ(lamp.moduleRect, box(500, 100, 40, 32));
+    EXPECT_EQ(writer.calls.back().image.recordGeometry(li::tallyLamp(1, 0)), (Geometry{500, 100, 40, 32}));
+}
+
+TEST_F(ObjectCommandEditorTest, CopyLayoutToAllDisplaysShowsItsProgressAndWritesEachDisplay) {
+    ASSERT_EQ(editor.layoutGrid(2).edit, EditResult::Applied);
+    writer.calls.clear();
+    CanvasUpdate u = editor.copyLayoutToAllDisplays();
+    EXPECT_EQ(u.edit, EditResult::Applied);
+    EXPECT_EQ(op.progressSteps, 3);
+    EXPECT_EQ(op.progressTexts, (std::vector<std::string>{"Display: 2 Window (1/3)", "Display: 2 Window (2/3)",
+                                                          "Display: 2 Window (3/3)"}));
+    EXPECT_TRUE(op.progressHidden);
+    ASSERT_EQ(writer.calls.size(), 1u);
+    EXPECT_EQ(writer.calls[0].display, 1);
+    EXPECT_EQ(window(1, 1).moduleRect, box(640, 0, 640, 360));
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text, "Done.");
+    EXPECT_FLOAT_EQ(display().scale, 0.5f);  // the current display fitted again
+
+    // A write-out that did not reach every module is named instead of "Done.".
+    ASSERT_EQ(editor.layoutGrid(3).edit, EditResult::Applied);
+    writer.answer = LayoutWriteResult{LayoutWriteResult::Status::Failed, {0}};
+    u = editor.copyLayoutToAllDisplays();
+    ASSERT_EQ(op.messages.size(), 2u);
+    EXPECT_EQ(op.messages[1].text, "The window layout did not reach every module of display 2.");
 }
 
 }  // namespace
