@@ -423,9 +423,9 @@ CanvasUpdate CanvasEditor::resetAll() {
         context_.op->progressHide();
         if (written.status == LayoutWriteResult::Status::Failed)
             context_.op->message(FormatText(kResetAllFailedFormat, numbersFromOne(written.failedModules).c_str()),
-                                 kDoneCaption, MessageIcon::Warning);
+                                 kCommandDoneCaption, MessageIcon::Warning);
         else
-            context_.op->message(kDoneText, kDoneCaption, MessageIcon::Information);
+            context_.op->message(kCommandDoneText, kCommandDoneCaption, MessageIcon::Information);
     }
     session_.refreshHandles(*d);
     u.edit = EditResult::Applied;
@@ -471,7 +471,7 @@ CanvasUpdate CanvasEditor::copyLayoutToAllDisplays() {
     if (lastArea_) fit(*lastArea_);
     if (context_.op != nullptr) {
         if (notWritten.empty())
-            context_.op->message(kDoneText, "", MessageIcon::Information);
+            context_.op->message(kCommandDoneText, "", MessageIcon::Information);
         else
             context_.op->message(FormatText(kCopyLayoutFailedFormat, numbersFromOne(notWritten).c_str()), "",
                                  MessageIcon::Warning);

@@ -78,8 +78,8 @@ inline constexpr std::string_view kPbpTooManyWindowsText = "Can't process more 4
 inline constexpr std::string_view kPbpWindowsMissingText =
     "PBP needs windows 1 and 3 of the display's first module.";
 inline constexpr const char* kCopyLayoutProgressFormat = "Display: %d Window (%d/%d)";
-inline constexpr std::string_view kDoneText = "Done.";
-inline constexpr std::string_view kDoneCaption = "QX Tessaly";
+inline constexpr std::string_view kCommandDoneText = "Done.";
+inline constexpr std::string_view kCommandDoneCaption = "QX Tessaly";
 
 // ---- Group, UnGroup, Send to back, Stand Alone ----
 
