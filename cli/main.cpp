@@ -96,6 +96,10 @@ const std::array<Subcommand, 18> kSubcommands{{
      "          | move NAME to X Y | resize NAME HANDLE DX DY | band X1 Y1 X2 Y2\n"
      "          | align top|left|right|center|bottom | arrange horizontal|vertical [SPACING] | delete\n"
      "          | key left|right|up|down|delete|ctrl [COUNT] | undo | redo | snap on|off | lock on|off\n"
+     "          | group | ungroup | back | standalone on|off | size 1/4|1/9|1/16|1/25|1/36\n"
+     "          | ratio 16:9|4:3 | defaults objects|meters|all | layout 2x2|3x3|4x4|5x5|6x6|8x8|pbp-a|pbp-b\n"
+     "          | swap | background | fullscreen | adjust-size | tally-skin 0..8 | copy-layout-all\n"
+     "          | reset-all\n"
      "          (NAME: w3, w3.lamp2, w3.tag1, m1.label5, m1.long5, m1.meter17, m1.clock, m1.analog,\n"
      "          m1.temp, m1.logo; HANDLE: top-left, top, top-right, left, right, bottom-left, bottom,\n"
      "          bottom-right; module pixels)",
