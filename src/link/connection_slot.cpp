@@ -40,7 +40,16 @@ bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::
     writePos_.store(0, std::memory_order_release);
     held_.store(0, std::memory_order_release);
     lateReplyBytes_.store(0, std::memory_order_release);
+    quietAfterDrain_.store(false, std::memory_order_release);
     discarded_.store(false, std::memory_order_release);
+    {
+        std::lock_guard waitLock(waitMutex_);
+        sentAt_.reset();
+        firstPieceAt_.reset();
+        lastPieceAt_.reset();
+        longestGap_ = {};
+        quiet_.reset();
+    }
 
     const int fd = connectTcp(address, port, bound, std::move(stop));
     if (fd < 0) return false;
@@ -80,6 +89,7 @@ void ConnectionSlot::Receive_Thread(int socket) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         const int n = static_cast<int>(got);
+        const Clock::time_point arrived = Clock::now();
 
         // Back-pressure: hold the piece until the reader has made room for all of it.
         if (occupied() + n > kMaxWaiting) {
@@ -90,6 +100,18 @@ void ConnectionSlot::Receive_Thread(int socket) {
         }
         if (!connected()) break;
 
+        {
+            // Noted before the bytes are published: whoever sees them sees when they came.
+            std::lock_guard lock(waitMutex_);
+            if (sentAt_) {
+                if (!firstPieceAt_) {
+                    firstPieceAt_ = arrived;
+                } else if (lastPieceAt_) {
+                    longestGap_ = std::max(longestGap_, arrived - *lastPieceAt_);
+                }
+                lastPieceAt_ = arrived;
+            }
+        }
         const int w = writePos_.load(std::memory_order_relaxed);
         const int first = std::min(n, kRingSize - w);
         std::copy_n(piece.begin(), first, ring_.begin() + w);
@@ -122,7 +144,7 @@ int ConnectionSlot::take(Bytes dst) {
     return n;
 }
 
-int ConnectionSlot::read(Bytes dst, std::chrono::milliseconds quiet) {
+int ConnectionSlot::read(Bytes dst, std::chrono::microseconds quiet) {
     std::size_t copied = 0;
     while (copied < dst.size()) {
         const int n = take(dst.subspan(copied));
@@ -138,7 +160,7 @@ int ConnectionSlot::read(Bytes dst, std::chrono::milliseconds quiet) {
     return static_cast<int>(copied);
 }
 
-bool ConnectionSlot::waitFor(int count, std::chrono::milliseconds bound) {
+bool ConnectionSlot::waitFor(int count, std::chrono::microseconds bound) {
     count = std::clamp(count, 0, kMaxWaiting);
     std::unique_lock lock(waitMutex_);
     changed_.wait_for(lock, bound, [&] { return waiting() >= count || !connected(); });
@@ -164,8 +186,44 @@ long ConnectionSlot::send(ConstBytes frame) {
     std::lock_guard lock(sendMutex_);
     const int fd = socket_.load(std::memory_order_acquire);
     if (fd < 0) return -1;
+    quietAfterDrain_.store(false, std::memory_order_release);
+    {
+        // Before the bytes go out: a reply can come no sooner than they do.
+        std::lock_guard waitLock(waitMutex_);
+        sentAt_ = Clock::now();
+        firstPieceAt_.reset();
+        lastPieceAt_.reset();
+        longestGap_ = {};
+    }
     const long sent = sendOnce(fd, frame);
     return sent < 0 ? -1 : sent;
+}
+
+ConnectionSlot::ReplyTiming ConnectionSlot::replyTiming() const {
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    std::lock_guard lock(waitMutex_);
+    ReplyTiming t;
+    if (sentAt_ && firstPieceAt_) t.latency = duration_cast<microseconds>(*firstPieceAt_ - *sentAt_);
+    t.longestGap = duration_cast<microseconds>(longestGap_);
+    return t;
+}
+
+std::chrono::microseconds ConnectionSlot::quietWindow() const {
+    std::lock_guard lock(waitMutex_);
+    return quiet_.current();
+}
+
+std::chrono::microseconds ConnectionSlot::learnFromReply() {
+    const ReplyTiming t = replyTiming();
+    std::lock_guard lock(waitMutex_);
+    if (t.latency) quiet_.observeReply(*t.latency, t.longestGap);
+    return quiet_.current();
+}
+
+void ConnectionSlot::lateBytesSeen() {
+    std::lock_guard lock(waitMutex_);
+    quiet_.lateBytes();
 }
 
 }  // namespace tessaly
