@@ -99,6 +99,7 @@ void commandRoundTrip(benchmark::State& state, bool drain) {
     state.counters["link_us"] = linkMicros;
     state.counters["pingpong_us"] = pingMicros;
     state.counters["ratio"] = pingMicros > 0 ? linkMicros / pingMicros : 0;
+    state.counters["window_us"] = static_cast<double>(m.link.connections().slot(0).quietWindow().count());
     if (accepted != done) state.SkipWithError("a command was not accepted");
 }
 

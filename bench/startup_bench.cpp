@@ -323,6 +323,7 @@ void BM_ThemeDownloadOneUnit(benchmark::State& state) {
     state.counters["ms_per_block"] = blocks > 0 ? download / static_cast<double>(blocks) : 0;
     state.counters["flush_ms"] = median(flushes);
     state.counters["drain_ms"] = median(drains);
+    state.counters["window_us"] = static_cast<double>(program.link.connections().slot(key.slot()).quietWindow().count());
 }
 BENCHMARK(BM_ThemeDownloadOneUnit)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -123,6 +124,16 @@ void ConnectionSlot::Receive_Thread(int socket) {
     notifyAll();
 }
 
+int ConnectionSlot::unreadInSocket() const {
+    // Under the send lock, which close() takes before it closes the socket: the descriptor
+    // asked about is this connection's.
+    std::lock_guard lock(sendMutex_);
+    const int fd = socket_.load(std::memory_order_acquire);
+    if (fd < 0 || !connected()) return 0;
+    int unread = 0;
+    return ::ioctl(fd, FIONREAD, &unread) == 0 ? unread : 0;
+}
+
 int ConnectionSlot::take(Bytes dst) {
     if (discarded_.load(std::memory_order_acquire)) return -1;
     const int w = writePos_.load(std::memory_order_acquire);
@@ -152,8 +163,9 @@ int ConnectionSlot::read(Bytes dst, std::chrono::microseconds quiet) {
         copied += static_cast<std::size_t>(n);
         if (copied >= dst.size()) break;
         if (n == 0 && !waitFor(1, quiet)) {
-            // Quiet for the whole pause (or down): what we have is the answer.
-            if (waiting() == 0) break;
+            // Quiet for the whole pause (or down): what we have is the answer. Bytes the system
+            // holds for the worker are not quiet: they are awaited like any other.
+            if (waiting() == 0 && unreadInSocket() == 0) break;
         }
     }
     if (copied == 0 && !connected() && waiting() == 0) return -1;

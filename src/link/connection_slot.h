@@ -73,6 +73,9 @@ public:
     bool connected() const { return connected_.load(std::memory_order_acquire); }
     // Bytes offered to readers: 0 once a caller closed the slot.
     int waiting() const;
+    // Bytes the system has received on the connection that the worker has not yet put into the
+    // ring (0 when down). A quiet ring with bytes here is not a quiet connection.
+    int unreadInSocket() const;
     // Bytes of a received piece that the worker holds back because the ring has no room.
     int held() const { return held_.load(std::memory_order_acquire); }
     int readPos() const { return readPos_.load(std::memory_order_acquire); }
@@ -81,8 +84,9 @@ public:
     // Takes what is waiting, up to dst.size(), without waiting. Returns the bytes taken, or -1
     // when the slot is down and nothing is left in the ring.
     int take(Bytes dst);
-    // Takes bytes until dst is full or the ring has stayed empty for `quiet`. Returns the bytes
-    // taken, or -1 when the slot is down and nothing is left in the ring.
+    // Takes bytes until dst is full or the ring has stayed empty for `quiet` with nothing unread
+    // in the socket. Returns the bytes taken, or -1 when the slot is down and nothing is left in
+    // the ring.
     int read(Bytes dst, std::chrono::microseconds quiet);
     // Blocks until at least `count` bytes wait (count is limited to kMaxWaiting), the slot goes
     // down, or `bound` passes. True when the bytes are there.
@@ -154,7 +158,7 @@ private:
     QuietWindow quiet_;
     std::condition_variable changed_;
     std::mutex lifecycle_;  // connect and close
-    std::mutex sendMutex_;
+    mutable std::mutex sendMutex_;
     std::thread worker_;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <span>
 #include <thread>
 
 namespace tessaly {
@@ -55,19 +54,11 @@ ConnectionTable::FlushResult ConnectionTable::flush(const ConnectionKey& key, in
         return result;
     };
     if (s.quietAfterDrain()) {
-        // The drain after the last reply saw the ring stay empty for the whole window, and
-        // nothing was sent since: what waits now is taken without waiting again. Bytes found
-        // here came after the window: the module sends later than its window allows, so it gets
-        // the full window and this flush goes on as any other.
-        int left = s.waiting() + s.held();
-        while (left > 0 && (maxPieces < 0 || result.pieces < maxPieces)) {
-            const int n = s.take(std::span(scratch).first(std::min(scratch.size(), static_cast<std::size_t>(left))));
-            if (n <= 0) break;
-            result.bytes += n;
-            left -= n;
-            ++result.pieces;
-        }
-        if (result.bytes == 0) return finish();
+        // The drain after the last reply saw the connection stay quiet for its whole window,
+        // and nothing was sent since: with nothing waiting now the flush is done without waiting
+        // again. Bytes found here came after the window: the module sends later than its window
+        // allows, so it gets the full window and this flush goes on as any other.
+        if (s.waiting() == 0 && s.held() == 0 && s.unreadInSocket() == 0) return finish();
         s.setQuietAfterDrain(false);
         s.lateBytesSeen();
     }
@@ -85,7 +76,7 @@ ConnectionTable::FlushResult ConnectionTable::flush(const ConnectionKey& key, in
         ++result.pieces;
         const std::chrono::microseconds quiet =
             n > 0 ? std::chrono::microseconds(timing_.flushPause) + result.window : result.window;
-        if (!s.waitFor(1, quiet)) break;
+        if (!s.waitFor(1, quiet) && s.unreadInSocket() == 0) break;
     }
     return finish();
 }

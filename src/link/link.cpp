@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -70,24 +69,15 @@ void Link::reportQuietWindow(int slotIndex) {
 void Link::discardStaleInput(const ConnectionKey& key) {
     if (key.linkType() != ConnectionKey::kLinkTcp || !table_.validSlot(key.slot())) return;
     ConnectionSlot& slot = table_.slot(key.slot());
-    // Bytes nobody asked for, waiting as a request goes out, came after the last exchange had
-    // taken the connection as quiet; left there, they would be read as this request's reply.
-    // They are taken without a wait (only what waits now), and the connection gets its full
-    // quiet window from here on.
-    int left = slot.waiting() + slot.held();
-    if (left <= 0) return;
-    std::array<Byte, 1000> scratch{};
-    long discarded = 0;
-    while (left > 0) {
-        const int n = slot.take(std::span(scratch).first(std::min(scratch.size(), static_cast<std::size_t>(left))));
-        if (n <= 0) break;
-        discarded += n;
-        left -= n;
-    }
-    if (discarded == 0) return;
+    // Bytes nobody asked for, waiting (or on their way to the ring) as a request goes out, came
+    // after the last exchange had taken the connection as quiet; left there, they would be read
+    // as this request's reply. The connection gets its full quiet window from here on, and they
+    // are flushed with it.
+    const int late = slot.waiting() + slot.held() + slot.unreadInSocket();
+    if (late <= 0) return;
     slot.lateBytesSeen();
-    logf("Send_Packet: slot %d had %ld late bytes waiting, discarded", key.slot(), discarded);
-    reportQuietWindow(key.slot());
+    logf("Send_Packet: slot %d has %d late bytes waiting, flushed first", key.slot(), late);
+    flushInput(key, -1);
 }
 
 void Link::discardLateReply(const ConnectionKey& key) {
