@@ -233,6 +233,12 @@ std::chrono::microseconds ConnectionSlot::learnFromReply() {
     return quiet_.current();
 }
 
+void ConnectionSlot::raiseForReply() {
+    const ReplyTiming t = replyTiming();
+    std::lock_guard lock(waitMutex_);
+    if (t.latency) quiet_.raiseFor(*t.latency, t.longestGap);
+}
+
 void ConnectionSlot::lateBytesSeen() {
     std::lock_guard lock(waitMutex_);
     quiet_.lateBytes();

@@ -111,9 +111,11 @@ public:
     // The connection's quiet window now.
     std::chrono::microseconds quietWindow() const;
     const QuietWindow::Bounds& quietBounds() const { return quiet_.bounds(); }
-    // Feeds the timing of the reply just judged (replyTiming) to the window; returns the window.
-    // A request without a reply teaches nothing.
+    // Feeds the timing of the reply just judged (replyTiming) to the window, once per reply;
+    // returns the window. A request without a reply teaches nothing.
     std::chrono::microseconds learnFromReply();
+    // While the reply is still drained: raises the window to what the reply has shown so far.
+    void raiseForReply();
     // Bytes came after the connection had been taken as quiet: the window goes to its ceiling.
     void lateBytesSeen();
 

@@ -146,12 +146,16 @@ LinkResult Link::Check_Return(const ConnectionKey& key, bool drainAfter) {
         // What follows the reply is discarded until the connection falls quiet (its ring stays
         // empty for the connection's quiet window), or until the drain bound: a module that
         // never stops sending must not hold the program here.
+        // The window is the connection's, raised by what this reply has shown so far (a slow
+        // reply, pieces with pauses between them), and again by every piece that follows.
         std::array<Byte, 100> scratch{};
         const auto start = std::chrono::steady_clock::now();
         long drained = 0;
         int n = 0;
+        slot.raiseForReply();
         while ((n = table_.Read_Input(slotIndex, scratch)) > 0) {
             drained += n;
+            slot.raiseForReply();
             const auto took = std::chrono::steady_clock::now() - start;
             if (took >= timing_.drainBound) {
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();

@@ -9,8 +9,10 @@
 // window count as pieces), kept between the floor and the ceiling. A target above the window
 // takes effect at once: one slow or split reply gives the next exchanges its full margin. A
 // target below it is approached by halves, so a single fast reply does not undo what a slow one
-// showed. A fresh connection starts at the ceiling, and bytes that turn up after the connection
-// was taken as quiet (the window was too short for this module) put it back there.
+// showed. While a reply is still being drained, what it has shown so far already raises the
+// window (raiseFor), so a split or slow reply is drained with the margin it needs. A fresh
+// connection starts at the ceiling, and bytes that turn up after the connection was taken as
+// quiet (the window was too short for this module) put it back there.
 //
 // A plain value; the connection slot keeps one per connection and guards it.
 
@@ -48,16 +50,24 @@ public:
     // One judged reply: `latency` from the request's send to the reply's first piece,
     // `longestGap` the longest pause between two pieces after it (zero: it came in one piece).
     void observeReply(Micros latency, Micros longestGap) {
-        const Micros wanted = std::max(latency * bounds_.latencyFactor, longestGap * bounds_.gapFactor);
-        const Micros target = std::clamp(wanted, bounds_.floor, bounds_.ceiling);
+        const Micros target = targetFor(latency, longestGap);
         window_ = target >= window_ ? target : std::max(target, (window_ + target) / 2);
     }
+    // The same reply seen so far, while its exchange still goes on: the window only rises, so
+    // that the drain of a slow or split reply already waits as that reply needs. Its one
+    // observeReply follows.
+    void raiseFor(Micros latency, Micros longestGap) { window_ = std::max(window_, targetFor(latency, longestGap)); }
 
     // Bytes came after the connection had been taken as quiet: this module needs the full window.
     void lateBytes() { window_ = bounds_.ceiling; }
     void reset() { window_ = bounds_.ceiling; }
 
 private:
+    Micros targetFor(Micros latency, Micros longestGap) const {
+        const Micros wanted = std::max(latency * bounds_.latencyFactor, longestGap * bounds_.gapFactor);
+        return std::clamp(wanted, bounds_.floor, bounds_.ceiling);
+    }
+
     Bounds bounds_;
     Micros window_;
 };
