@@ -368,6 +368,7 @@ TEST_F(QuietWindows, BytesAfterADrainAreFlushedWithTheFullWindow) {
     drained.set_value();
     ASSERT_TRUE(testing::eventually([&] { return slot().waiting() == 5; }));
     const ConnectionTable::FlushResult r = link.connections().flush(unit2);
+    peer.finish();  // the script's bytes outlive it
     EXPECT_EQ(r.bytes, 5);
     EXPECT_EQ(r.window, std::chrono::microseconds{kCeiling});
     EXPECT_EQ(slot().waiting(), 0);
