@@ -335,6 +335,51 @@ TEST_F(QuietWindows, LateByteAfterTheWindowIsDiscardedBeforeTheNextRequest) {
     EXPECT_EQ(slot().waiting(), 0);
 }
 
+// The debug log follows the window: it says when it narrowed, and when late bytes gave the
+// connection its full window again.
+TEST_F(QuietWindows, DebugLogSaysWhichWindowTheConnectionUses) {
+    LoopbackPeer viewerListener;
+    ASSERT_TRUE(link.debugLog().start("127.0.0.1", viewerListener.port()));
+    auto viewer = viewerListener.accept();
+    ASSERT_NE(viewer, nullptr);
+
+    settle();
+    std::promise<void> drained;
+    std::shared_future<void> drainEnded = drained.get_future().share();
+    script([&, drainEnded](PeerConnection& c) {
+        c.readFrame();
+        c.send(acceptReply());
+        if (drainEnded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return;
+        c.send(kLateByte);
+        c.readFrame();
+        c.send(acceptReply());
+    });
+    EXPECT_EQ(link.Send_LayoutStep(unit2).code(), 1);
+    drained.set_value();
+    ASSERT_TRUE(testing::eventually([&] { return slot().waiting() == 1; }));
+    EXPECT_EQ(link.Send_Command(0x19, unit2, kSelectUnit).code(), 1);
+    peer.finish();
+    link.debugLog().close();  // its closing record ends what the viewer reads
+
+    std::vector<std::string> windows;  // the "Quiet window" lines, and the late bytes line
+    for (;;) {
+        const ByteVec record = viewer->read(logrecord::kSize);
+        if (record.size() != logrecord::kSize || record[logrecord::kType] == 0xFF) break;
+        if (record[logrecord::kType] != logrecord::kText) continue;
+        const std::string text(reinterpret_cast<const char*>(record.data() + logrecord::kData));
+        if (text.starts_with("Quiet window: ") || text.starts_with("Send_Packet: ")) windows.push_back(text);
+    }
+    const std::string full = "Quiet window: slot 0 waits 200000 us for quiet";
+    const auto late = std::find(windows.begin(), windows.end(), "Send_Packet: slot 0 has 1 late bytes waiting, flushed first");
+    ASSERT_NE(late, windows.end());
+    ASSERT_NE(late, windows.begin()) << "the narrowing was not logged";
+    // Before the late byte: a narrower window than the ceiling; after it: the ceiling.
+    const std::string narrowed = *(late - 1);
+    ASSERT_TRUE(narrowed.starts_with("Quiet window: slot 0 waits "));
+    EXPECT_LT(std::stol(narrowed.substr(std::string("Quiet window: slot 0 waits ").size())), 200000);
+    EXPECT_NE(std::find(late, windows.end(), full), windows.end());
+}
+
 // A flush that directly follows a drain which found the connection quiet takes no window of its
 // own; bytes that came after that drain void it, and the flush discards them with the full
 // window.
