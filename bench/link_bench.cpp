@@ -70,7 +70,9 @@ double median(std::vector<double>& v) {
 // followed by one ping-pong on a socket pair of its own, so that both meet the same load of the
 // machine. The counters are medians of the per-exchange times; the benchmark's own time is the
 // sum of both. `drain`: the command drains after its reply, which ends only once the ring has
-// stayed empty for the quiet pause (a fixed cost by design).
+// stayed empty for the connection's quiet window; that window follows the module's measured
+// reply timing, between its floor and its ceiling (counter "window_us": the window the
+// connection ended with).
 void commandRoundTrip(benchmark::State& state, bool drain) {
     LinkedModule m;
     PingPong ping(m.module->address());
@@ -99,6 +101,7 @@ void commandRoundTrip(benchmark::State& state, bool drain) {
     state.counters["link_us"] = linkMicros;
     state.counters["pingpong_us"] = pingMicros;
     state.counters["ratio"] = pingMicros > 0 ? linkMicros / pingMicros : 0;
+    state.counters["window_us"] = static_cast<double>(m.link.connections().slot(0).quietWindow().count());
     if (accepted != done) state.SkipWithError("a command was not accepted");
 }
 
@@ -108,17 +111,25 @@ BENCHMARK(BM_LinkCommandRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond)
 void BM_LinkCommandRoundTripWithDrain(benchmark::State& state) { commandRoundTrip(state, true); }
 BENCHMARK(BM_LinkCommandRoundTripWithDrain)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The fixed costs inside every block transfer, on a connection with nothing waiting: the flush
-// before a data command and the drain after a write's reply both end only when no byte came
-// within their pause.
+// The quiet waits on a connection with nothing waiting, once its replies have set its window
+// (plain commands without a drain, so that no flush follows a drain): a flush and a read both end
+// only when no byte came within the window. A flush right after a drain waits for none; the
+// theme download below meets that one before every block.
+void settle(LinkedModule& m) {
+    for (int i = 0; i < 100; ++i) (void)m.link.Send_Command(0x15, m.unit0, kSelectUnit);
+}
+
 void BM_FlushInputNothingWaiting(benchmark::State& state) {
     LinkedModule m;
+    settle(m);
     for (auto _ : state) m.link.Flush_Input(m.unit0);
+    state.counters["window_us"] = static_cast<double>(m.link.connections().slot(0).quietWindow().count());
 }
 BENCHMARK(BM_FlushInputNothingWaiting)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ReadInputNothingWaiting(benchmark::State& state) {
     LinkedModule m;
+    settle(m);
     std::array<Byte, 100> scratch{};
     for (auto _ : state) benchmark::DoNotOptimize(m.link.Read_Input(0, scratch));
 }

@@ -220,12 +220,15 @@ BENCHMARK(BM_StartupFirstDownload)->Arg(5)->Arg(50)->UseManualTime()->Unit(bench
 // slightly generous. Counter "ratio" = download time / bound; "frame_rtt_us" is the 10-byte
 // ping-pong measured the same way.
 //
-// "flush_ms" and "drain_ms" are the two quiet windows every block write goes through on an idle
-// connection: the flush before the request and the drain after the reply.
+// "flush_ms" and "drain_ms" are the two quiet waits every block write goes through on an idle
+// connection: the flush before the request (right after the drain of the block before: it waits
+// for no window) and the drain after the reply (the connection's quiet window, which follows
+// its reply timing; "window_us" is the window the connection ended with).
 //
 // Argument 0 runs the production timing. The others only show where the time goes, with the
-// link's quiet windows changed: 1, the flush ends after the quiet of a read (2 ms) instead of
-// its own 5 ms pause; 2, neither the flush nor the drain waits for a quiet connection.
+// link's quiet windows changed: 1, the flush pause after a piece equals the ceiling of the
+// window (2 ms) instead of its own 5 ms; 2, neither the flush nor the drain waits for a quiet
+// connection (floor and ceiling 0).
 void BM_ThemeDownloadOneUnit(benchmark::State& state) {
     LinkTiming timing = productionTiming();
     if (state.range(0) >= 1) timing.flushPause = timing.readQuiet;
@@ -323,6 +326,7 @@ void BM_ThemeDownloadOneUnit(benchmark::State& state) {
     state.counters["ms_per_block"] = blocks > 0 ? download / static_cast<double>(blocks) : 0;
     state.counters["flush_ms"] = median(flushes);
     state.counters["drain_ms"] = median(drains);
+    state.counters["window_us"] = static_cast<double>(program.link.connections().slot(key.slot()).quietWindow().count());
 }
 BENCHMARK(BM_ThemeDownloadOneUnit)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

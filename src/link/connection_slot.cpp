@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,7 +41,16 @@ bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::
     writePos_.store(0, std::memory_order_release);
     held_.store(0, std::memory_order_release);
     lateReplyBytes_.store(0, std::memory_order_release);
+    quietAfterDrain_.store(false, std::memory_order_release);
     discarded_.store(false, std::memory_order_release);
+    {
+        std::lock_guard waitLock(waitMutex_);
+        sentAt_.reset();
+        firstPieceAt_.reset();
+        lastPieceAt_.reset();
+        longestGap_ = {};
+        quiet_.reset();
+    }
 
     const int fd = connectTcp(address, port, bound, std::move(stop));
     if (fd < 0) return false;
@@ -80,6 +90,7 @@ void ConnectionSlot::Receive_Thread(int socket) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         const int n = static_cast<int>(got);
+        const Clock::time_point arrived = Clock::now();
 
         // Back-pressure: hold the piece until the reader has made room for all of it.
         if (occupied() + n > kMaxWaiting) {
@@ -90,6 +101,18 @@ void ConnectionSlot::Receive_Thread(int socket) {
         }
         if (!connected()) break;
 
+        {
+            // Noted before the bytes are published: whoever sees them sees when they came.
+            std::lock_guard lock(waitMutex_);
+            if (sentAt_) {
+                if (!firstPieceAt_) {
+                    firstPieceAt_ = arrived;
+                } else if (lastPieceAt_) {
+                    longestGap_ = std::max(longestGap_, arrived - *lastPieceAt_);
+                }
+                lastPieceAt_ = arrived;
+            }
+        }
         const int w = writePos_.load(std::memory_order_relaxed);
         const int first = std::min(n, kRingSize - w);
         std::copy_n(piece.begin(), first, ring_.begin() + w);
@@ -99,6 +122,16 @@ void ConnectionSlot::Receive_Thread(int socket) {
     }
     connected_.store(false, std::memory_order_release);
     notifyAll();
+}
+
+int ConnectionSlot::unreadInSocket() const {
+    // Under the send lock, which close() takes before it closes the socket: the descriptor
+    // asked about is this connection's.
+    std::lock_guard lock(sendMutex_);
+    const int fd = socket_.load(std::memory_order_acquire);
+    if (fd < 0 || !connected()) return 0;
+    int unread = 0;
+    return ::ioctl(fd, FIONREAD, &unread) == 0 ? unread : 0;
 }
 
 int ConnectionSlot::take(Bytes dst) {
@@ -122,7 +155,7 @@ int ConnectionSlot::take(Bytes dst) {
     return n;
 }
 
-int ConnectionSlot::read(Bytes dst, std::chrono::milliseconds quiet) {
+int ConnectionSlot::read(Bytes dst, std::chrono::microseconds quiet) {
     std::size_t copied = 0;
     while (copied < dst.size()) {
         const int n = take(dst.subspan(copied));
@@ -130,15 +163,16 @@ int ConnectionSlot::read(Bytes dst, std::chrono::milliseconds quiet) {
         copied += static_cast<std::size_t>(n);
         if (copied >= dst.size()) break;
         if (n == 0 && !waitFor(1, quiet)) {
-            // Quiet for the whole pause (or down): what we have is the answer.
-            if (waiting() == 0) break;
+            // Quiet for the whole pause (or down): what we have is the answer. Bytes the system
+            // holds for the worker are not quiet: they are awaited like any other.
+            if (waiting() == 0 && unreadInSocket() == 0) break;
         }
     }
     if (copied == 0 && !connected() && waiting() == 0) return -1;
     return static_cast<int>(copied);
 }
 
-bool ConnectionSlot::waitFor(int count, std::chrono::milliseconds bound) {
+bool ConnectionSlot::waitFor(int count, std::chrono::microseconds bound) {
     count = std::clamp(count, 0, kMaxWaiting);
     std::unique_lock lock(waitMutex_);
     changed_.wait_for(lock, bound, [&] { return waiting() >= count || !connected(); });
@@ -164,8 +198,50 @@ long ConnectionSlot::send(ConstBytes frame) {
     std::lock_guard lock(sendMutex_);
     const int fd = socket_.load(std::memory_order_acquire);
     if (fd < 0) return -1;
+    quietAfterDrain_.store(false, std::memory_order_release);
+    {
+        // Before the bytes go out: a reply can come no sooner than they do.
+        std::lock_guard waitLock(waitMutex_);
+        sentAt_ = Clock::now();
+        firstPieceAt_.reset();
+        lastPieceAt_.reset();
+        longestGap_ = {};
+    }
     const long sent = sendOnce(fd, frame);
     return sent < 0 ? -1 : sent;
+}
+
+ConnectionSlot::ReplyTiming ConnectionSlot::replyTiming() const {
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    std::lock_guard lock(waitMutex_);
+    ReplyTiming t;
+    if (sentAt_ && firstPieceAt_) t.latency = duration_cast<microseconds>(*firstPieceAt_ - *sentAt_);
+    t.longestGap = duration_cast<microseconds>(longestGap_);
+    return t;
+}
+
+std::chrono::microseconds ConnectionSlot::quietWindow() const {
+    std::lock_guard lock(waitMutex_);
+    return quiet_.current();
+}
+
+std::chrono::microseconds ConnectionSlot::learnFromReply() {
+    const ReplyTiming t = replyTiming();
+    std::lock_guard lock(waitMutex_);
+    if (t.latency) quiet_.observeReply(*t.latency, t.longestGap);
+    return quiet_.current();
+}
+
+void ConnectionSlot::raiseForReply() {
+    const ReplyTiming t = replyTiming();
+    std::lock_guard lock(waitMutex_);
+    if (t.latency) quiet_.raiseFor(*t.latency, t.longestGap);
+}
+
+void ConnectionSlot::lateBytesSeen() {
+    std::lock_guard lock(waitMutex_);
+    quiet_.lateBytes();
 }
 
 }  // namespace tessaly

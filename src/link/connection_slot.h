@@ -14,6 +14,13 @@
 // the ring stays there, unread, until connect() clears it. Closing never moves readPos, which a
 // reader on another thread may be advancing at that moment. A connection that the module ended
 // leaves its last bytes readable: a reply sent just before a close is still judged.
+//
+// The slot also keeps the connection's quiet window (quiet_window.h) and what it is learnt from:
+// when the last request went out, when the first piece after it arrived and the longest pause
+// between the pieces since. The worker notes each piece's arrival before it publishes the bytes,
+// and a send starts a new measurement before its bytes go out, both under waitMutex_; so a
+// reader that has seen a reply's bytes also sees their arrival. The window itself is read and
+// changed by the exchanges (one thread at a time), also under that mutex.
 
 #include <array>
 #include <atomic>
@@ -27,6 +34,7 @@
 #include <thread>
 
 #include "common/bytes.h"
+#include "link/quiet_window.h"
 
 namespace tessaly {
 
@@ -36,7 +44,8 @@ public:
     static constexpr int kMaxWaiting = kRingSize - 1;
     static constexpr int kReceivePiece = 500;  // largest piece the worker takes per receive
 
-    ConnectionSlot() = default;
+    explicit ConnectionSlot(QuietWindow::Bounds quietBounds = QuietWindow::boundsOf(LinkTiming{}))
+        : quiet_(quietBounds) {}
     ~ConnectionSlot();
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
@@ -48,7 +57,8 @@ public:
         int probes;
     };
 
-    // Closes whatever the slot holds, clears the ring and both positions, and connects to
+    // Closes whatever the slot holds, clears the ring, both positions and the quiet window
+    // (back to its ceiling), and connects to
     // address:port within `bound` (one handshake, which a request on `stop` breaks off). On
     // success the slot is up and its receive worker runs. Returns true when up. Called only by
     // the thread that reads the slot.
@@ -63,6 +73,9 @@ public:
     bool connected() const { return connected_.load(std::memory_order_acquire); }
     // Bytes offered to readers: 0 once a caller closed the slot.
     int waiting() const;
+    // Bytes the system has received on the connection that the worker has not yet put into the
+    // ring (0 when down). A quiet ring with bytes here is not a quiet connection.
+    int unreadInSocket() const;
     // Bytes of a received piece that the worker holds back because the ring has no room.
     int held() const { return held_.load(std::memory_order_acquire); }
     int readPos() const { return readPos_.load(std::memory_order_acquire); }
@@ -71,19 +84,45 @@ public:
     // Takes what is waiting, up to dst.size(), without waiting. Returns the bytes taken, or -1
     // when the slot is down and nothing is left in the ring.
     int take(Bytes dst);
-    // Takes bytes until dst is full or the ring has stayed empty for `quiet`. Returns the bytes
-    // taken, or -1 when the slot is down and nothing is left in the ring.
-    int read(Bytes dst, std::chrono::milliseconds quiet);
+    // Takes bytes until dst is full or the ring has stayed empty for `quiet` with nothing unread
+    // in the socket. Returns the bytes taken, or -1 when the slot is down and nothing is left in
+    // the ring.
+    int read(Bytes dst, std::chrono::microseconds quiet);
     // Blocks until at least `count` bytes wait (count is limited to kMaxWaiting), the slot goes
     // down, or `bound` passes. True when the bytes are there.
-    bool waitFor(int count, std::chrono::milliseconds bound);
+    bool waitFor(int count, std::chrono::microseconds bound);
 
     // How the system watches this connection while it is idle, as the socket reports it;
     // nothing when the slot holds no socket or the connection is not watched.
     std::optional<KeepAlive> keepAlive() const;
 
     // Sends one frame with one send call. Returns the bytes sent, or -1 when down or on error.
+    // Starts a new reply measurement and ends the quiet a drain showed.
     long send(ConstBytes frame);
+
+    // How the reply to the last request came: from the send to the first piece received after
+    // it (nothing when none came), and the longest pause between two pieces since (zero: one).
+    struct ReplyTiming {
+        std::optional<std::chrono::microseconds> latency;
+        std::chrono::microseconds longestGap{0};
+    };
+    ReplyTiming replyTiming() const;
+
+    // The connection's quiet window now.
+    std::chrono::microseconds quietWindow() const;
+    const QuietWindow::Bounds& quietBounds() const { return quiet_.bounds(); }
+    // Feeds the timing of the reply just judged (replyTiming) to the window, once per reply;
+    // returns the window. A request without a reply teaches nothing.
+    std::chrono::microseconds learnFromReply();
+    // While the reply is still drained: raises the window to what the reply has shown so far.
+    void raiseForReply();
+    // Bytes came after the connection had been taken as quiet: the window goes to its ceiling.
+    void lateBytesSeen();
+
+    // Set by the drain after a reply when the ring then stayed empty for the whole window; any
+    // send, and connect(), clear it. A flush while it is set need not wait for quiet again.
+    bool quietAfterDrain() const { return quietAfterDrain_.load(std::memory_order_acquire); }
+    void setQuietAfterDrain(bool quiet) { quietAfterDrain_.store(quiet, std::memory_order_release); }
 
     // Bytes of the last reply that had not arrived when it was judged; they may still come and
     // must not be taken for the next reply. Kept by the exchanges (one thread at a time), cleared
@@ -103,16 +142,25 @@ private:
     // Set by close(): what the ring still holds belongs to a connection a caller ended.
     std::atomic<bool> discarded_{false};
     std::atomic<int> lateReplyBytes_{0};
+    std::atomic<bool> quietAfterDrain_{false};
     std::atomic<int> socket_{-1};
     std::atomic<int> readPos_{0};
     std::atomic<int> writePos_{0};
     std::atomic<int> held_{0};
     std::array<Byte, kRingSize> ring_{};
 
-    std::mutex waitMutex_;  // only for the condition variable; positions are atomic
+    // For the condition variable, the reply measurement and the quiet window; positions are
+    // atomic.
+    mutable std::mutex waitMutex_;
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> sentAt_;
+    std::optional<Clock::time_point> firstPieceAt_;
+    std::optional<Clock::time_point> lastPieceAt_;
+    Clock::duration longestGap_{};
+    QuietWindow quiet_;
     std::condition_variable changed_;
     std::mutex lifecycle_;  // connect and close
-    std::mutex sendMutex_;
+    mutable std::mutex sendMutex_;
     std::thread worker_;
 };
 

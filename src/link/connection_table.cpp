@@ -1,5 +1,6 @@
 #include "link/connection_table.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -7,7 +8,7 @@
 namespace tessaly {
 
 ConnectionTable::ConnectionTable(const LinkTiming& timing, std::uint16_t port) : timing_(timing), port_(port) {
-    for (auto& s : slots_) s = std::make_unique<ConnectionSlot>();
+    for (auto& s : slots_) s = std::make_unique<ConnectionSlot>(QuietWindow::boundsOf(timing_));
 }
 
 ConnectionTable::~ConnectionTable() { closeAll(); }
@@ -36,7 +37,8 @@ int ConnectionTable::Connect_Module(int slotIndex, std::string_view address, std
 
 int ConnectionTable::Read_Input(int slotIndex, Bytes dst) {
     if (!validSlot(slotIndex)) return -1;
-    return slot(slotIndex).read(dst, timing_.readQuiet);
+    ConnectionSlot& s = slot(slotIndex);
+    return s.read(dst, s.quietWindow());
 }
 
 ConnectionTable::FlushResult ConnectionTable::flush(const ConnectionKey& key, int maxPieces) {
@@ -46,9 +48,24 @@ ConnectionTable::FlushResult ConnectionTable::flush(const ConnectionKey& key, in
     std::array<Byte, 1000> scratch{};
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + timing_.drainBound;
-    // An empty connection is quiet once the ring stayed empty for a read's quiet window; after a
+    const auto finish = [&] {
+        result.took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        return result;
+    };
+    if (s.quietAfterDrain()) {
+        // The drain after the last reply saw the connection stay quiet for its whole window,
+        // and nothing was sent since: with nothing waiting now the flush is done without waiting
+        // again. Bytes found here came after the window: the module sends later than its window
+        // allows, so it gets the full window and this flush goes on as any other.
+        if (s.waiting() == 0 && s.held() == 0 && s.unreadInSocket() == 0) return finish();
+        s.setQuietAfterDrain(false);
+        s.lateBytesSeen();
+    }
+    // An empty connection is quiet once the ring stayed empty for its quiet window; after a
     // piece arrived, late bytes get the flush pause plus that window to follow. Neither wait
     // sleeps while bytes are there.
+    result.window = s.quietWindow();
     for (;;) {
         if ((maxPieces >= 0 && result.pieces >= maxPieces) || std::chrono::steady_clock::now() >= deadline) {
             result.bounded = true;
@@ -57,12 +74,11 @@ ConnectionTable::FlushResult ConnectionTable::flush(const ConnectionKey& key, in
         const int n = s.take(scratch);
         if (n > 0) result.bytes += n;
         ++result.pieces;
-        const auto quiet = n > 0 ? timing_.flushPause + timing_.readQuiet : timing_.readQuiet;
-        if (!s.waitFor(1, quiet)) break;
+        const std::chrono::microseconds quiet =
+            n > 0 ? std::chrono::microseconds(timing_.flushPause) + result.window : result.window;
+        if (!s.waitFor(1, quiet) && s.unreadInSocket() == 0) break;
     }
-    result.took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    return result;
+    return finish();
 }
 
 void ConnectionTable::closeSlot(int slotIndex) {

@@ -42,7 +42,8 @@ public:
     // (the slot is up: 1).
     int Connect_Module(int slot, std::string_view address, std::stop_token stop);
 
-    // Copies waiting bytes into dst until it is full or the ring stays empty for the quiet pause.
+    // Copies waiting bytes into dst until it is full or the ring stays empty for the slot's quiet
+    // window.
     // Returns the bytes copied, or -1 when the slot is down (or out of range) and nothing waits.
     int Read_Input(int slot, Bytes dst);
 
@@ -52,11 +53,16 @@ public:
         int pieces = 0;
         bool bounded = false;  // ended by `maxPieces` or the drain bound, not by a quiet ring
         std::chrono::milliseconds took{0};
+        // The quiet window the flush waited for; zero when it waited for none (it followed a
+        // drain that had found the connection quiet, and nothing was waiting).
+        std::chrono::microseconds window{0};
     };
 
     // Discards everything waiting for the key's connection, until no byte comes within the
-    // flush pause. It takes at most `maxPieces` pieces of 1000 bytes (negative: no count) and
-    // ends after the drain bound even while bytes keep coming.
+    // connection's quiet window (after a piece: the flush pause plus the window). Right after a
+    // drain that ended quiet, with nothing sent since, it takes what waits without a window and
+    // ends there when nothing did. It takes at most `maxPieces` pieces of 1000 bytes (negative:
+    // no count) and ends after the drain bound even while bytes keep coming.
     void Flush_Input(const ConnectionKey& key, int maxPieces = -1) { flush(key, maxPieces); }
     FlushResult flush(const ConnectionKey& key, int maxPieces = -1);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +50,34 @@ void Link::flushInput(const ConnectionKey& key, int maxPieces) {
         logf("Flush_Input: slot %d still sending after %d ms (%ld bytes discarded), flush ended", key.slot(),
              static_cast<int>(r.took.count()), r.bytes);
     }
+    if (key.linkType() == ConnectionKey::kLinkTcp && table_.validSlot(key.slot())) reportQuietWindow(key.slot());
+}
+
+void Link::reportQuietWindow(int slotIndex) {
+    ConnectionSlot& slot = table_.slot(slotIndex);
+    const long now = static_cast<long>(slot.quietWindow().count());
+    long& told = toldQuietWindow_[static_cast<std::size_t>(slotIndex)];
+    // A connection starts at the ceiling, which goes without saying; after that the log follows
+    // every halving or doubling of the window, not every exchange's small step.
+    if (told < 0) told = static_cast<long>(slot.quietBounds().ceiling.count());
+    if (2 * now > told && now < 2 * told) return;
+    if (now == told) return;
+    told = now;
+    logf("Quiet window: slot %d waits %ld us for quiet", slotIndex, now);
+}
+
+void Link::discardStaleInput(const ConnectionKey& key) {
+    if (key.linkType() != ConnectionKey::kLinkTcp || !table_.validSlot(key.slot())) return;
+    ConnectionSlot& slot = table_.slot(key.slot());
+    // Bytes nobody asked for, waiting (or on their way to the ring) as a request goes out, came
+    // after the last exchange had taken the connection as quiet; left there, they would be read
+    // as this request's reply. The connection gets its full quiet window from here on, and they
+    // are flushed with it.
+    const int late = slot.waiting() + slot.held() + slot.unreadInSocket();
+    if (late <= 0) return;
+    slot.lateBytesSeen();
+    logf("Send_Packet: slot %d has %d late bytes waiting, flushed first", key.slot(), late);
+    flushInput(key, -1);
 }
 
 void Link::discardLateReply(const ConnectionKey& key) {
@@ -67,6 +96,7 @@ long Link::sendFrame(ConstBytes frame, const ConnectionKey& key) {
     long sent = 0;
     if (key.linkType() == ConnectionKey::kLinkTcp) {
         discardLateReply(key);
+        discardStaleInput(key);
         sent = table_.validSlot(key.slot()) ? table_.slot(key.slot()).send(frame) : -1;
     }
     log_.sendRaw(frame);
@@ -111,23 +141,41 @@ LinkResult Link::Check_Return(const ConnectionKey& key, bool drainAfter) {
     }
     if (polls > timing_.longWaitPolls) heartbeat(1, 0);
 
+    bool keptSending = false;
     if (drainAfter) {
-        // What follows the reply is discarded until the connection falls quiet, or until the
-        // drain bound: a module that never stops sending must not hold the program here.
+        // What follows the reply is discarded until the connection falls quiet (its ring stays
+        // empty for the connection's quiet window), or until the drain bound: a module that
+        // never stops sending must not hold the program here.
+        // The window is the connection's, raised by what this reply has shown so far (a slow
+        // reply, pieces with pauses between them), and again by every piece that follows.
         std::array<Byte, 100> scratch{};
         const auto start = std::chrono::steady_clock::now();
         long drained = 0;
-        for (int n = 0; (n = table_.Read_Input(slotIndex, scratch)) > 0;) {
+        int n = 0;
+        slot.raiseForReply();
+        while ((n = table_.Read_Input(slotIndex, scratch)) > 0) {
             drained += n;
+            slot.raiseForReply();
             const auto took = std::chrono::steady_clock::now() - start;
             if (took >= timing_.drainBound) {
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
                 logf("Check Return: slot %d still sending after %d ms (%ld bytes drained), drain ended",
                      slotIndex, static_cast<int>(ms), drained);
+                keptSending = true;
                 break;
             }
         }
+        // Quiet for a whole window: a flush before the next request need not wait again.
+        slot.setQuietAfterDrain(n == 0 && slot.waiting() == 0);
     }
+    // The reply's timing (and that of what followed it within the drain) sets the window of the
+    // next quiet waits on this connection; a module that kept sending gets the full window.
+    if (keptSending) {
+        slot.lateBytesSeen();
+    } else {
+        slot.learnFromReply();
+    }
+    reportQuietWindow(slotIndex);
 
     logf("Check Return: (%x) (%x) (%x) (%x) (%x) (%x)  - len(%d)", reply[0], reply[1], reply[2], reply[3],
          reply[4], reply[5], le16(reply, frame::kReplyValue));

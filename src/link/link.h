@@ -57,9 +57,11 @@ public:
     void setOperator(Operator* op) { buffer_.progress = op; }
 
     // --- connections -------------------------------------------------------------------
-    int Connect_Module(int slot, std::string_view address) { return table_.Connect_Module(slot, address); }
-    // The connect that a request on `stop` breaks off (see ConnectionTable).
+    int Connect_Module(int slot, std::string_view address) { return Connect_Module(slot, address, {}); }
+    // The connect that a request on `stop` breaks off (see ConnectionTable). A connection starts
+    // with its quiet window at the ceiling.
     int Connect_Module(int slot, std::string_view address, std::stop_token stop) {
+        if (table_.validSlot(slot)) toldQuietWindow_[static_cast<std::size_t>(slot)] = -1;
         return table_.Connect_Module(slot, address, std::move(stop));
     }
     int Read_Input(int slot, Bytes dst) { return table_.Read_Input(slot, dst); }
@@ -79,7 +81,8 @@ public:
     // Sends the first `length` bytes of the packet area in one send. Returns the bytes sent,
     // -1 when the slot is down, 0 when the key's link type is not TCP. Logs the frame raw.
     // When the last reply on that connection was judged with bytes missing, those bytes (and
-    // whatever else waits) are discarded first.
+    // whatever else waits) are discarded first; bytes that wait otherwise came late, after the
+    // last exchange had taken the connection as quiet: they are discarded without a wait.
     long Send_Packet(std::size_t length, const ConnectionKey& key);
     // The same for a frame held elsewhere (frames larger than the packet area).
     long sendFrame(ConstBytes frame, const ConnectionKey& key);
@@ -87,7 +90,9 @@ public:
     // Waits for the reply frame and judges it: accepted (with the reply value), refused (with
     // the signed status byte), no answer, or slot down when the connection is down with nothing
     // left in its ring. Heartbeat (0, poll) per poll, (1, 0) after a wait of more than 50 polls.
-    // The drain after the reply ends after the drain bound even while the module keeps sending.
+    // The drain after the reply ends once the ring stayed empty for the connection's quiet
+    // window, or after the drain bound even while the module keeps sending. The reply's timing
+    // then sets the connection's quiet window (logged when it changed).
     LinkResult Check_Return(const ConnectionKey& key, bool drainAfter);
     // The reply bytes the last Check_Return judged (zeros where nothing arrived).
     const std::array<Byte, frame::kReplySize>& lastReply() const { return lastReply_; }
@@ -184,6 +189,12 @@ private:
     // Before an exchange on the key's connection: drops what is left of a reply that was judged
     // with bytes missing.
     void discardLateReply(const ConnectionKey& key);
+    // As a request goes out: drops what already waits on its connection without waiting (late
+    // bytes of an earlier exchange) and gives the connection its full quiet window.
+    void discardStaleInput(const ConnectionKey& key);
+    // Logs the slot's quiet window when it has halved or doubled since last logged (a fresh
+    // connection's window is its ceiling).
+    void reportQuietWindow(int slot);
     // Reads into buffer_.packet until `size` bytes are there, polling the header bound.
     // Returns {bytes present, polls used}.
     std::pair<int, int> readBlockHeader(int slot, std::size_t size);
@@ -192,6 +203,13 @@ private:
 
     LinkTiming timing_;
     std::array<Byte, frame::kReplySize> lastReply_{};
+    // The quiet window last logged per slot, in microseconds (-1: none yet, which stands for the
+    // ceiling).
+    std::array<long, ConnectionTable::kSlots> toldQuietWindow_ = [] {
+        std::array<long, ConnectionTable::kSlots> a{};
+        a.fill(-1);
+        return a;
+    }();
     ConnectionTable table_;
     LinkBuffer buffer_;
     DebugLog log_;

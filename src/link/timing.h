@@ -39,10 +39,20 @@ struct LinkTiming {
     // that they are not read as the start of the next reply.
     Duration lateReplyRest{250};
 
-    // Read_Input returns once the ring has stayed empty this long.
+    // Quiet windows. Read_Input, the drain after a reply and Flush_Input take a connection as
+    // quiet once its ring has stayed empty for the connection's quiet window. The window follows
+    // the connection's measured reply timing (quiet_window.h): the larger of quietLatencyFactor x
+    // its recent reply latency and quietGapFactor x the longest gap between pieces of one reply,
+    // never below quietFloor nor above readQuiet. A fresh connection, one that kept sending past
+    // a window, and a slow or distant module get readQuiet, the ~2 ms of a read on an idle ring.
     Duration readQuiet{2};
-    // Flush_Input: an empty ring ends the flush after readQuiet; after a piece arrived, the next
-    // one may take flushPause plus readQuiet to come.
+    std::chrono::microseconds quietFloor{50};
+    int quietLatencyFactor = 2;
+    int quietGapFactor = 3;
+    // Flush_Input: an empty ring ends the flush after the quiet window; after a piece arrived,
+    // the next one may take flushPause plus the window to come. A flush that directly follows a
+    // drain that ended quiet (nothing sent since) takes what waits without a window: the drain
+    // has just shown the line quiet. Should it find bytes, it flushes as usual.
     Duration flushPause{5};
     // Flush before the router-tables command: at most this many pieces.
     int routerFlushPieces = 10000;

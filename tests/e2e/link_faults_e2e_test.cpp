@@ -315,5 +315,65 @@ INSTANTIATE_TEST_SUITE_P(
         GarbageCase{"LongerThanAFrame", ByteVec(16, 0x33), false, 0x33}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// --- Quiet windows -------------------------------------------------------------------------
+
+// The quiet window follows the module: a delayed module widens it, a prompt one narrows it again,
+// and the pieces of a split answer are drained whole however short the window had become. The
+// ceiling (2 s) and the margin on gaps (ten times) lie far above the module's delays and pauses,
+// so that a busy machine changes nothing; plain commands without a drain settle the window
+// without waiting for it.
+class QuietWindowFaults : public ModuleFaults {
+protected:
+    static constexpr std::chrono::milliseconds kCeiling{2000};
+    static LinkTiming wideTiming() {
+        LinkTiming t = testing::loopbackModuleTiming();
+        t.readQuiet = kCeiling;
+        t.quietGapFactor = 10;
+        return t;
+    }
+    QuietWindowFaults() : ModuleFaults(wideTiming()) {}
+
+    std::chrono::microseconds window() { return link.connections().slot(kSlot).quietWindow(); }
+    void settle() {
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(command(), 1);
+    }
+};
+
+TEST_F(QuietWindowFaults, DelayedModuleWidensTheWindowAndAPromptOneNarrowsItAgain) {
+    constexpr auto kDelay = 50ms;
+    const auto widened = kDelay * link.timing().quietLatencyFactor;
+    settle();
+    EXPECT_LT(window(), widened);
+
+    module->setReplyDelay(kDelay);
+    EXPECT_EQ(command(), 1);
+    EXPECT_GE(window(), widened);
+    EXPECT_LE(window(), kCeiling);
+
+    module->clearFaults();
+    settle();
+    EXPECT_LT(window(), widened);
+}
+
+TEST_F(QuietWindowFaults, SplitAnswerAfterBytesBeforeItIsDrainedWholeOnASettledConnection) {
+    settle();
+    ASSERT_LT(window(), 10ms);  // far below the pauses of the answer to come
+
+    // Sixteen bytes, then the reply, in pieces of three 10 ms apart: the first ten bytes are
+    // judged, the drain must take the other sixteen as they trickle in.
+    module->setGarbageBeforeReply(ByteVec(16, 0x33));
+    module->setSplitReply(3, 10ms);
+    EXPECT_EQ(link.Send_ApplySetting(unit1, kSelectUnit).code(), 0x33);
+    EXPECT_EQ(link.lastReply(), (std::array<Byte, 10>{0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33}));
+
+    // The next command neither flushes nor drains, yet it is judged on its own reply.
+    module->clearFaults();
+    module->clearRequests();
+    EXPECT_EQ(command(), 1);
+    EXPECT_EQ(link.lastReply()[3], kPlainCommand);
+    EXPECT_EQ(onlyRequest().command, kPlainCommand);
+    EXPECT_EQ(link.connections().slot(kSlot).waiting(), 0);
+}
+
 }  // namespace
 }  // namespace tessaly::e2e

@@ -247,6 +247,197 @@ TEST_F(EndlessModule, DrainAndFlushEndAtTheirBoundAndTheLogSaysSo) {
     EXPECT_TRUE(logHas(*viewer, {"Check Return: slot 0 still sending after ", "Flush_Input: slot 0 still sending after "}));
 }
 
+// --- Quiet windows ---------------------------------------------------------------------
+
+// A link whose quiet window may reach 200 ms: a byte that a module sends a millisecond after its
+// reply lies far inside that ceiling however busy the machine is. Replies on loopback take well
+// under a millisecond, so a run of them brings the window far below the ceiling.
+class QuietWindows : public Exchange {
+protected:
+    static constexpr std::chrono::milliseconds kCeiling{200};
+    static constexpr int kSettling = 20;
+    static LinkTiming timing() {
+        LinkTiming t = fastTiming();
+        t.readQuiet = kCeiling;
+        return t;
+    }
+    QuietWindows() : Exchange(timing()) {}
+
+    ConnectionSlot& slot() { return link.connections().slot(0); }
+    // Runs of plain commands without a drain: each one's reply teaches the window, none waits
+    // for quiet. The peer answers them with answerSettling.
+    static void answerSettling(PeerConnection& c) {
+        for (int i = 0; i < kSettling; ++i) {
+            c.readFrame();
+            c.send(acceptReply());
+        }
+    }
+    void settle() {
+        script(answerSettling);
+        for (int i = 0; i < kSettling; ++i) ASSERT_EQ(link.Send_Command(0x19, unit2, kSelectUnit).code(), 1);
+        peer.finish();
+        ASSERT_LT(slot().quietWindow(), kCeiling / 10);
+    }
+    static const inline ByteVec kLateByte{0x5A};  // what a reply starts with
+};
+
+// A fresh connection waits its ceiling: a byte a millisecond after the reply is drained with it.
+TEST_F(QuietWindows, LateByteOnAFreshConnectionIsDrainedNotReadAsTheNextReply) {
+    script([&](PeerConnection& c) {
+        c.readFrame();
+        c.send(acceptReply());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.send(kLateByte);
+        c.readFrame();
+        c.send(statusReply(0x03));
+    });
+    EXPECT_EQ(link.Send_LayoutStep(unit2).code(), 1);
+    EXPECT_EQ(link.Send_Command(0x19, unit2, kSelectUnit).code(), 3);  // neither flushes nor drains
+    EXPECT_EQ(slot().waiting(), 0);
+}
+
+// On a connection whose replies were fast, one slow reply already gets the full window for its
+// own drain: the late byte after it is discarded, not judged as the next reply.
+TEST_F(QuietWindows, LateByteAfterASlowReplyIsDrainedNotReadAsTheNextReply) {
+    settle();
+    script([&](PeerConnection& c) {
+        c.readFrame();
+        std::this_thread::sleep_for(kCeiling / 2);  // twice this latency is the ceiling
+        c.send(acceptReply());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.send(kLateByte);
+        c.readFrame();
+        c.send(statusReply(0x03));
+    });
+    EXPECT_EQ(link.Send_LayoutStep(unit2).code(), 1);
+    EXPECT_EQ(link.Send_Command(0x19, unit2, kSelectUnit).code(), 3);
+    EXPECT_EQ(slot().waiting(), 0);
+}
+
+// A byte that comes after a short window has ended, but before the next request goes out, is
+// discarded as that request is sent, and the connection gets its full window back.
+TEST_F(QuietWindows, LateByteAfterTheWindowIsDiscardedBeforeTheNextRequest) {
+    settle();
+    std::promise<void> drained;
+    std::shared_future<void> drainEnded = drained.get_future().share();
+    script([&, drainEnded](PeerConnection& c) {
+        c.readFrame();
+        c.send(acceptReply());
+        if (drainEnded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return;
+        c.send(kLateByte);
+        c.readFrame();
+        c.send(statusReply(0x03));
+    });
+    EXPECT_EQ(link.Send_LayoutStep(unit2).code(), 1);
+    drained.set_value();
+    ASSERT_TRUE(testing::eventually([&] { return slot().waiting() == 1; }));
+    EXPECT_EQ(link.Send_Command(0x19, unit2, kSelectUnit).code(), 3);
+    EXPECT_EQ(slot().waiting(), 0);
+}
+
+// The debug log follows the window: it says when it narrowed, and when late bytes gave the
+// connection its full window again.
+TEST_F(QuietWindows, DebugLogSaysWhichWindowTheConnectionUses) {
+    LoopbackPeer viewerListener;
+    ASSERT_TRUE(link.debugLog().start("127.0.0.1", viewerListener.port()));
+    auto viewer = viewerListener.accept();
+    ASSERT_NE(viewer, nullptr);
+
+    settle();
+    std::promise<void> drained;
+    std::shared_future<void> drainEnded = drained.get_future().share();
+    script([&, drainEnded](PeerConnection& c) {
+        c.readFrame();
+        c.send(acceptReply());
+        if (drainEnded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return;
+        c.send(kLateByte);
+        c.readFrame();
+        c.send(acceptReply());
+    });
+    EXPECT_EQ(link.Send_LayoutStep(unit2).code(), 1);
+    drained.set_value();
+    ASSERT_TRUE(testing::eventually([&] { return slot().waiting() == 1; }));
+    EXPECT_EQ(link.Send_Command(0x19, unit2, kSelectUnit).code(), 1);
+    peer.finish();
+    link.debugLog().close();  // its closing record ends what the viewer reads
+
+    std::vector<std::string> windows;  // the "Quiet window" lines, and the late bytes line
+    for (;;) {
+        const ByteVec record = viewer->read(logrecord::kSize);
+        if (record.size() != logrecord::kSize || record[logrecord::kType] == 0xFF) break;
+        if (record[logrecord::kType] != logrecord::kText) continue;
+        const std::string text(reinterpret_cast<const char*>(record.data() + logrecord::kData));
+        if (text.starts_with("Quiet window: ") || text.starts_with("Send_Packet: ")) windows.push_back(text);
+    }
+    const std::string full = "Quiet window: slot 0 waits 200000 us for quiet";
+    const auto late = std::find(windows.begin(), windows.end(), "Send_Packet: slot 0 has 1 late bytes waiting, flushed first");
+    ASSERT_NE(late, windows.end());
+    ASSERT_NE(late, windows.begin()) << "the narrowing was not logged";
+    // Before the late byte: a narrower window than the ceiling; after it: the ceiling.
+    const std::string narrowed = *(late - 1);
+    ASSERT_TRUE(narrowed.starts_with("Quiet window: slot 0 waits "));
+    EXPECT_LT(std::stol(narrowed.substr(std::string("Quiet window: slot 0 waits ").size())), 200000);
+    EXPECT_NE(std::find(late, windows.end(), full), windows.end());
+}
+
+// A flush that directly follows a drain which found the connection quiet takes no window of its
+// own; bytes that came after that drain void it, and the flush discards them with the full
+// window.
+TEST_F(QuietWindows, FlushRightAfterADrainWaitsForNoWindow) {
+    script([&](PeerConnection& c) {
+        c.readFrame();
+        c.send(acceptReply());
+    });
+    ASSERT_EQ(link.Send_LayoutStep(unit2).code(), 1);
+    peer.finish();
+    const ConnectionTable::FlushResult first = link.connections().flush(unit2);
+    EXPECT_EQ(first.window, std::chrono::microseconds{0});
+    EXPECT_EQ(first.bytes, 0);
+    EXPECT_FALSE(first.bounded);
+    // Nothing was sent since: the next flush needs no window either.
+    EXPECT_EQ(link.connections().flush(unit2).window, std::chrono::microseconds{0});
+}
+
+TEST_F(QuietWindows, BytesAfterADrainAreFlushedWithTheFullWindow) {
+    settle();
+    std::promise<void> drained;
+    std::shared_future<void> drainEnded = drained.get_future().share();
+    const ByteVec late = pattern(5);
+    script([&, drainEnded](PeerConnection& c) {
+        c.readFrame();
+        c.send(acceptReply());
+        if (drainEnded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return;
+        c.send(late);
+    });
+    ASSERT_EQ(link.Send_LayoutStep(unit2).code(), 1);
+    drained.set_value();
+    ASSERT_TRUE(testing::eventually([&] { return slot().waiting() == 5; }));
+    const ConnectionTable::FlushResult r = link.connections().flush(unit2);
+    peer.finish();  // the script's bytes outlive it
+    EXPECT_EQ(r.bytes, 5);
+    EXPECT_EQ(r.window, std::chrono::microseconds{kCeiling});
+    EXPECT_EQ(slot().waiting(), 0);
+}
+
+// Only a drain shows the connection quiet, and only until the next request: a flush after a
+// reply without a drain, or after a request sent since the drain, waits its window.
+TEST_F(QuietWindows, FlushAfterAnythingButADrainWaitsItsWindow) {
+    settle();
+    script([&](PeerConnection& c) {
+        c.readFrame();
+        c.send(acceptReply());
+        c.readFrame();
+        c.send(acceptReply());
+        c.readFrame();  // the closing command, answered by nothing
+    });
+    ASSERT_EQ(link.Send_Command(0x19, unit2, kSelectUnit).code(), 1);
+    EXPECT_GT(link.connections().flush(unit2).window, std::chrono::microseconds{0});
+
+    ASSERT_EQ(link.Send_LayoutStep(unit2).code(), 1);
+    EXPECT_EQ(link.Send_CloseWriteOut(unit2).code(), 1);  // sent only
+    EXPECT_GT(link.connections().flush(unit2).window, std::chrono::microseconds{0});
+}
+
 TEST_F(Exchange, DeviceWriteOfExactlyOneBlockEndsWithAnEmptyBlock) {
     const ByteVec region = pattern(5120);
     std::vector<ByteVec> frames;
