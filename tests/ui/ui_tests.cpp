@@ -216,6 +216,8 @@ class UiTest : public QObject {
     void guiSizeCommandResizesWithoutMoving();
     void canvasCommandsAreReachableFromTheMenusAndKeys();
     void selectorClickSwitchesTheCanvasToThatDisplay();
+    void clickOnAPaintedWindowSelectsThatWindow_data();
+    void clickOnAPaintedWindowSelectsThatWindow();
     void menuCommandsAreTracedToTheDebugViewer();
     void moduleSearchDecidesWhetherStartupGoesOn_data();
     void moduleSearchDecidesWhetherStartupGoesOn();
@@ -590,6 +592,71 @@ void UiTest::selectorClickSwitchesTheCanvasToThatDisplay() {
     QVERIFY(f.frame->selectDisplay(0));
     QVERIFY(first.undo().empty());
     QVERIFY(!f.frame->selectDisplay(2));
+    f.program->link.connections().closeAll();
+}
+
+void UiTest::clickOnAPaintedWindowSelectsThatWindow_data() {
+    QTest::addColumn<int>("storedGuiSize");
+    QTest::addColumn<int>("laterGuiSize");  // -1: none
+    QTest::addColumn<QSize>("frameSize");
+    QTest::newRow("stored 1024 x 600") << 0 << -1 << QSize(1024, 600);
+    QTest::newRow("stored 1440 x 900") << 3 << -1 << QSize(1440, 900);
+    QTest::newRow("1024 x 600, then 1280 x 1024") << 0 << 2 << QSize(1280, 1024);
+    QTest::newRow("1440 x 900, then 1024 x 600") << 3 << 0 << QSize(1024, 600);
+}
+
+// A click goes where the operator sees it: at the frame's own window position of a window's
+// painted centre, that window is selected and the grab of the whole frame shows it framed in
+// green there. The frame, the canvas and its picture span the whole size, also after the GUI
+// size command.
+void UiTest::clickOnAPaintedWindowSelectsThatWindow() {
+    QFETCH(int, storedGuiSize);
+    QFETCH(int, laterGuiSize);
+    QFETCH(QSize, frameSize);
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    f.storeGuiSize(storedGuiSize);
+    QCOMPARE(f.create(), 0);
+    if (laterGuiSize >= 0) f.frame->applyGuiSize(laterGuiSize);
+    QTRY_COMPARE(f.frame->size(), frameSize);
+    QVERIFY(QTest::qWaitForWindowExposed(f.frame.get()));
+
+    tessaly::CChildView* canvas = f.frame->canvas();
+    QTRY_COMPARE(canvas->painter().size(), (tessaly::Size{canvas->width(), canvas->height()}));
+    QCOMPARE(canvas->width(), frameSize.width());
+    const auto framePixel = [&](QPoint canvasPos) {
+        const QPoint at = canvas->mapTo(f.frame.get(), canvasPos);
+        return f.frame->grab().toImage().pixel(at) & 0xFFFFFFu;
+    };
+    // Painted to the frame's right edge: the canvas colour right of the display.
+    QCOMPARE(framePixel(QPoint(canvas->width() - 2, canvas->height() / 2)), tessaly::canvas_colour::kOutside);
+
+    // By id: a click brings the window clicked to the front of the drawing order.
+    tessaly::DisplayLayout& display = f.program->displays.at(0);
+    std::vector<tessaly::ItemId> windows;
+    for (int i = 0; i < display.itemCount(); ++i)
+        if (display.item(i).kind == tessaly::ItemKind::Window && display.item(i).shown)
+            windows.push_back(display.item(i).id);
+    QVERIFY(windows.size() >= 2);
+    // Last to first: a click that landed on the fit of another size would pick a neighbour.
+    std::reverse(windows.begin(), windows.end());
+    for (const tessaly::ItemId id : windows) {
+        const tessaly::LayoutItem* window = display.find(id);
+        QVERIFY(window != nullptr);
+        const tessaly::Point origin = canvas->editor()->session().origin;
+        const tessaly::Rect r = window->canvasRect;
+        const QPoint centre(origin.x + (r.left + r.right) / 2, origin.y + (r.top + r.bottom) / 2);
+        const QPoint leftEdge(origin.x + r.left, origin.y + r.top + r.height() / 4);
+        QVERIFY(framePixel(leftEdge) != tessaly::canvas_colour::kSelected);
+
+        // Through the frame's window, as the pointer comes: Qt finds the canvas under it.
+        QTest::mouseClick(f.frame->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          canvas->mapTo(f.frame.get(), centre));
+        QTRY_COMPARE(display.selectedItem.value, id.value);
+        const QString number = QStringLiteral("(Window No.%1)").arg(display.find(id)->windowNumber + 1);
+        QVERIFY2(canvas->statusText().contains(number), qPrintable(canvas->statusText()));
+        QCOMPARE(framePixel(leftEdge), tessaly::canvas_colour::kSelected);
+    }
     f.program->link.connections().closeAll();
 }
 
