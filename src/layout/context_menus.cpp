@@ -443,4 +443,14 @@ OpenedMenu OpenContextMenu(const DisplayLayout& display, const MenuFacts& facts)
     return opened;
 }
 
+ResetAllReport ReportResetAll(const LayoutWriteResult& result) {
+    ResetAllReport report{"Done.", MessageIcon::Information};
+    if (result.ok()) return report;
+    report.text += "\nModules not rewritten:";
+    for (std::size_t i = 0; i < result.failedModules.size(); ++i)
+        report.text += (i == 0 ? " " : ", ") + std::to_string(result.failedModules[i] + 1);
+    report.icon = MessageIcon::Warning;
+    return report;
+}
+
 }  // namespace tessaly

@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ports.h"
 #include "layout/display_layout.h"
+#include "layout/layout_writer.h"
 
 namespace tessaly {
 
@@ -199,5 +201,14 @@ struct SelectionCounts {
     bool secondIsWindow = false;
 };
 SelectionCounts CountSelection(const DisplayLayout& display);
+
+// What the operator is told after "Reset ALL": "Done." when the full write reached every module
+// (or had nothing to send), else "Done." with the modules (from 1, in chain order) that refused
+// or did not answer.
+struct ResetAllReport {
+    std::string text;
+    MessageIcon icon = MessageIcon::Information;
+};
+ResetAllReport ReportResetAll(const LayoutWriteResult& result);
 
 }  // namespace tessaly

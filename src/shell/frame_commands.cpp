@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "common/text_format.h"
+#include "layout/display_layout.h"
+#include "layout/module_record.h"
+#include "link/link.h"
 #include "shell/gui_size.h"
+#include "shell/startup.h"
 
 namespace tessaly {
 
@@ -157,6 +162,25 @@ FrameItemState PrepareFrameItem(const FrameCommand& command, const FrameMenuInpu
         }
     }
     return s;
+}
+
+std::string AboutVersionLine(const std::optional<ProgramStamp>& stamp, std::string_view programPath) {
+    if (!stamp) {
+        const std::string path(programPath);
+        return FormatText("Read program Version false ! \n path: %s", path.c_str());
+    }
+    const ProgramStamp& t = *stamp;
+    return FormatText("QX Tessaly Version 3.0 \n %d/%2d/%d \n ( A%d%d%d%d%d%d )", t.year, t.month, t.day,
+                      t.hour / 10, t.hour % 10, t.minute / 10, t.minute % 10, t.second / 10, t.second % 10);
+}
+
+std::vector<int> UpdateToModule(Link& link, const DisplayLayout& display, Operator& op) {
+    std::vector<int> failed;
+    const auto& modules = display.modules();
+    for (std::size_t i = 0; i < modules.size(); ++i)
+        if (!link.Send_Apply(modules[i]->key, Target::Unit).accepted()) failed.push_back(static_cast<int>(i));
+    op.message(kDoneText, kProgramCaption, MessageIcon::Information);
+    return failed;
 }
 
 }  // namespace tessaly

@@ -11,10 +11,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/ports.h"
 #include "settings/gui_settings.h"
 
 namespace tessaly {
@@ -141,5 +144,29 @@ FrameItemState PrepareFrameItem(const FrameCommand& command, const FrameMenuInpu
 
 // The shown text of the TSL item.
 inline constexpr std::string_view kTslMenuCaption = "Set Window Dynamic Name Status and Tally...";
+
+// ---- About ----
+inline constexpr std::string_view kAboutCaption = "About QX Tessaly";
+// Local date and time of the running program's last modification.
+struct ProgramStamp {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+// The About box's version line: the program's modification date and, after "A", the tens and
+// units digits of its hour, minute and second; when the program file's status cannot be read
+// (no stamp), the failure line naming the program's path.
+std::string AboutVersionLine(const std::optional<ProgramStamp>& stamp, std::string_view programPath);
+
+// ---- Update to Module ----
+class Link;
+class DisplayLayout;
+// Tells every module of the display to apply what it holds (0x0B with the data byte 0, each
+// answer awaited), then "Done." titled "QX Tessaly". Returns the chain positions of the modules
+// that refused or did not answer (the spec's operator sees "Done." either way).
+std::vector<int> UpdateToModule(Link& link, const DisplayLayout& display, Operator& op);
 
 }  // namespace tessaly

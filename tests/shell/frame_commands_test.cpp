@@ -123,5 +123,14 @@ TEST(FrameCommands, MenuInitialisationFollowsTheSettings) {
     EXPECT_EQ(fc::kGuiSizeFirst, kGuiSizeFirstCommand);
 }
 
+TEST(FrameCommands, AboutVersionLineCarriesTheProgramStamp) {
+    EXPECT_EQ(AboutVersionLine(ProgramStamp{2024, 5, 7, 9, 41, 3}, "/opt/tessaly/bin/tessaly"),
+              "QX Tessaly Version 3.0 \n 2024/ 5/7 \n ( A094103 )");
+    EXPECT_EQ(AboutVersionLine(ProgramStamp{2025, 12, 31, 23, 59, 58}, ""),
+              "QX Tessaly Version 3.0 \n 2025/12/31 \n ( A235958 )");
+    EXPECT_EQ(AboutVersionLine(std::nullopt, "/opt/tessaly/bin/tessaly"),
+              "Read program Version false ! \n path: /opt/tessaly/bin/tessaly");
+}
+
 }  // namespace
 }  // namespace tessaly
