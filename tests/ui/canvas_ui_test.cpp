@@ -306,26 +306,27 @@ void CanvasViewTest::rightPressSelectsAndAsksForTheMenuThatFits() {
     // Nothing under the pointer: the "Display Menu".
     rightPress(QPoint(500, 550));
     QCOMPARE(menus.size(), 1);
-    QCOMPARE(menus[0][0].value<CChildView::ContextMenu>(), CChildView::ContextMenu::Display);
-    // A window alone: selected as a left press would, without a menu of this kind yet.
+    QCOMPARE(menus[0][0].value<ContextMenuKind>(), ContextMenuKind::Display);
+    // A window alone: selected as a left press would, and the "Window Menu".
     rightPress(QPoint(270, 230));
     QCOMPARE(f.display().selectedItem, f.item(ItemKind::Window, 0).id);
-    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus[1][0].value<ContextMenuKind>(), ContextMenuKind::Window);
     // A member of the multi-selection: the "Selection" menu; the members stay, nothing moved.
     f.click(QPoint(270, 230), Qt::ControlModifier);
     f.click(QPoint(700, 230), Qt::ControlModifier);
     QCOMPARE(f.display().multiSelection().size(), std::size_t{2});
     const int undoLevels = f.display().undo().size();
     rightPress(QPoint(700, 230));
-    QCOMPARE(menus.size(), 2);
-    QCOMPARE(menus[1][0].value<CChildView::ContextMenu>(), CChildView::ContextMenu::Selection);
+    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus[2][0].value<ContextMenuKind>(), ContextMenuKind::Selection);
     QCOMPARE(f.display().multiSelection().size(), std::size_t{2});
     QCOMPARE(f.display().undo().size(), undoLevels);
     // Offline: the warning and no menu.
     f.slotConnected = false;
     f.view->refit();
     rightPress(QPoint(500, 550));
-    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.size(), 3);
     QVERIFY(f.saw(" Disable ! "));
 }
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,10 +23,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <tuple>
 
+#include "layout/context_menus.h"
+#include "layout/hit_test.h"
 #include "link/loopback_peer.h"
 #include "shell/module_search.h"
 #include "shell/startup.h"
@@ -233,6 +239,9 @@ class UiTest : public QObject {
     void quitDialogButtonsGiveTheirChoice_data();
     void quitDialogButtonsGiveTheirChoice();
     void operatorBoxesShowExactTexts();
+    void frameMenusHoldTheCommandTable();
+    void canvasMenusFollowTheirDescription();
+    void fullScreenAndResetAllRunFromTheCanvasMenus();
 };
 
 void UiTest::frameOpensInPreparedWorkingFolder() {
@@ -434,8 +443,8 @@ void UiTest::canvasCommandsAreReachableFromTheMenusAndKeys() {
     QVERIFY(editor != nullptr);
 
     QMenu* workspace = f.frame->workspaceMenu();
-    QCOMPARE(TextsOf(workspace),
-             (QStringList{"Snap to grid", "GUI SIZE", "GUI Mode", "Show Window Source Numbers"}));
+    QCOMPARE(TextsOf(workspace), (QStringList{"Snap to grid", "GUI SIZE", "GUI Mode", "Show Window Source Numbers",
+                                              "Set Display Overview...", "Disable window size limit"}));
     QMenu* guiMode = f.frame->findChild<QMenu*>(QStringLiteral("GuiModeMenu"));
     QVERIFY(guiMode != nullptr);
     QCOMPARE(TextsOf(guiMode), (QStringList{"1:1", "Lock all objects"}));
@@ -483,8 +492,12 @@ void UiTest::canvasCommandsAreReachableFromTheMenusAndKeys() {
     tessaly::LayoutItem& b = *windows[1];
     QVERIFY(d.addToMultiSelection(a.id));
     QVERIFY(d.addToMultiSelection(b.id));
-    QMenu* selection = f.frame->selectionMenu();
-    QCOMPARE(TextsOf(selection), (QStringList{"Align", "Auto Arrange"}));
+    d.selectedItem = b.id;
+    QMenu* selection = f.frame->prepareCanvasMenu();
+    QVERIFY(selection != nullptr);
+    QCOMPARE(selection->title(), QStringLiteral("Selection"));
+    QCOMPARE(TextsOf(selection), (QStringList{"Group", "Set Object...", "Swap", "Paste", "Align", "Auto Arrange",
+                                              "Close"}));
     QMenu* align = ItemOf(selection, "Align")->menu();
     QCOMPARE(TextsOf(align), (QStringList{"Top", "Left", "Right", "Center", "Bottom"}));
     QCOMPARE(TextsOf(ItemOf(selection, "Auto Arrange")->menu()), (QStringList{"Horizontal", "Vertical"}));
@@ -501,16 +514,22 @@ void UiTest::canvasCommandsAreReachableFromTheMenusAndKeys() {
     alignLeft->trigger();
     QCOMPARE(a.moduleRect.left, b.moduleRect.left);
 
-    QMenu* displayMenu = f.frame->displayMenu();
-    QCOMPARE(TextsOf(displayMenu), (QStringList{"Undo", "Redo"}));
+    d.clearSelection();
+    QMenu* displayMenu = f.frame->prepareCanvasMenu();
+    QVERIFY(displayMenu != nullptr);
+    QCOMPARE(displayMenu->title(), QStringLiteral("Display Menu"));
     QAction* undo = ItemOf(displayMenu, "Undo");
     QAction* redo = ItemOf(displayMenu, "Redo");
-    QVERIFY(undo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
-    QVERIFY(undo->shortcuts().contains(QKeySequence(Qt::ALT | Qt::Key_Backspace)));
-    QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
-    QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+    QVERIFY(undo != nullptr && redo != nullptr);
+    // The keys belong to the frame's Undo and Redo commands.
+    QAction* undoKeys = f.frame->commandAction(tessaly::frame_command::kUndo);
+    QAction* redoKeys = f.frame->commandAction(tessaly::frame_command::kRedo);
+    QVERIFY(undoKeys->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    QVERIFY(undoKeys->shortcuts().contains(QKeySequence(Qt::ALT | Qt::Key_Backspace)));
+    QVERIFY(redoKeys->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
+    QVERIFY(redoKeys->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
     undo->trigger();
-    undo->trigger();
+    undoKeys->trigger();
     QCOMPARE(a.moduleRect, aBefore);
     QCOMPARE(b.moduleRect, bBefore);
     redo->trigger();
@@ -520,6 +539,9 @@ void UiTest::canvasCommandsAreReachableFromTheMenusAndKeys() {
     QVERIFY(d.addToMultiSelection(a.id));
     QVERIFY(d.addToMultiSelection(b.id));
     QCOMPARE(d.multiSelection().size(), std::size_t{2});
+    d.selectedItem = b.id;
+    selection = f.frame->prepareCanvasMenu();
+    QVERIFY(selection != nullptr);
     QString caption;
     QTimer::singleShot(0, [&caption] {
         auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
@@ -1034,6 +1056,229 @@ void UiTest::operatorBoxesShowExactTexts() {
     QVERIFY(!op.question("Continue <now>?", "Warnning", tessaly::QuestionButtons::OkCancel));
     QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(text, QStringLiteral("Continue <now>?"));
+}
+
+
+namespace {
+
+// The QMenu's entries against the description's: captions, submenus, and the enabled state the
+// rules give, less the commands the frame does not carry out yet.
+void CompareWithDescription(const QMenu* menu, const std::vector<tessaly::MenuEntry>& entries, const QString& where) {
+    const QList<QAction*> items = menu->actions();
+    QCOMPARE(items.size(), qsizetype(entries.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const tessaly::MenuEntry& e = entries[static_cast<std::size_t>(i)];
+        const QString here = where + QStringLiteral(" > ") + QString::fromStdString(e.caption);
+        QCOMPARE(items[i]->text(), QString::fromStdString(e.caption));
+        if (e.command == tessaly::MenuCommand::None) {
+            QVERIFY2(items[i]->menu() != nullptr, qPrintable(here));
+            CompareWithDescription(items[i]->menu(), e.submenu, here);
+            continue;
+        }
+        QVERIFY2(items[i]->isEnabled() == (e.enabled && CMainFrame::MenuCommandWired(e.command)), qPrintable(here));
+    }
+}
+
+}  // namespace
+
+// Every command of the table is an action of the frame: in its menu at its place, with its text
+// after the menu initialisation, its shortcuts, hidden where the table hides it, and enabled
+// only with a handler (without a display, only those that need none). A hidden command still
+// runs from code.
+void UiTest::frameMenusHoldTheCommandTable() {
+    FrameFixture f;
+    QCOMPARE(f.create(), 0);
+    f.program.settings.setSnapToGrid(true);
+    f.program.settings.setLockAllObjects(true);
+    f.program.settings.setShowSourceNumbers(false);
+    QStringList tops;
+    for (const QAction* a : f.frame->menuBar()->actions()) tops << a->text();
+    QCOMPARE(tops, (QStringList{"&File", "&System", "&Workspace", "&Help"}));
+    QMetaObject::invokeMethod(f.frame->workspaceMenu(), "aboutToShow");
+
+    std::map<QString, QStringList> expectedOrder;
+    for (const tessaly::FrameCommand& c : tessaly::FrameCommands()) {
+        const QString name = QString::fromUtf8(c.name.data(), qsizetype(c.name.size()));
+        QAction* item = f.frame->commandAction(c.id);
+        QVERIFY2(item != nullptr, qPrintable(name));
+        QCOMPARE(item->objectName(), name);
+        QCOMPARE(f.frame->findChild<QAction*>(name), item);
+        const tessaly::FrameItemState state =
+            tessaly::PrepareFrameItem(c, tessaly::FrameMenuInputs{&f.program.settings, true});
+        QCOMPARE(item->text(), QString::fromUtf8(state.caption.data(), qsizetype(state.caption.size())));
+        QList<QKeySequence> keys;
+        for (std::string_view k : c.shortcuts)
+            if (!k.empty())
+                keys << QKeySequence(QString::fromUtf8(k.data(), qsizetype(k.size())), QKeySequence::PortableText);
+        QCOMPARE(item->shortcuts(), keys);
+        if (!f.frame->hasHandler(c.id)) QVERIFY2(!item->isEnabled(), qPrintable(name));
+        QCOMPARE(item->isChecked(), state.checked);
+        if (c.menu.empty()) continue;
+        const QString path = QString::fromUtf8(c.menu.data(), qsizetype(c.menu.size()));
+        QMenu* menu = f.frame->menuAt(path);
+        QVERIFY2(menu != nullptr, qPrintable(path));
+        QVERIFY2(menu->actions().contains(item), qPrintable(name));
+        QCOMPARE(item->isVisible(), !c.hidden);
+        expectedOrder[path] << item->text();
+    }
+    // Within a menu, the commands stand in table order.
+    for (const auto& [path, texts] : expectedOrder) {
+        QStringList commandsOnly;
+        for (const QAction* a : f.frame->menuAt(path)->actions())
+            if (a->menu() == nullptr) commandsOnly << a->text();
+        QCOMPARE(commandsOnly, texts);
+    }
+    namespace fc = tessaly::frame_command;
+    QVERIFY(f.frame->commandAction(fc::kSnapToGrid)->isChecked());
+    QVERIFY(f.frame->commandAction(fc::kLockAllObjects)->isChecked());
+    QVERIFY(!f.frame->commandAction(fc::kSourceNumbers)->isChecked());
+    QCOMPARE(f.frame->commandAction(fc::kSetTslAddress)->text(),
+             QStringLiteral("Set Window Dynamic Name Status and Tally..."));
+    // Work of later parts of the program is present and disabled.
+    for (int id : {fc::kOutputManager, fc::kGpiTallySettings, fc::kExternRouterSettings, fc::kSetAllWindowLabels,
+                   fc::kShowDisplayOverview, fc::kCopy, fc::kPaste})
+        QVERIFY(!f.frame->commandAction(id)->isEnabled());
+    // No display: the commands on it wait; the others work.
+    QVERIFY(!f.frame->commandAction(fc::kUpdateToModule)->isEnabled());
+    QVERIFY(f.frame->commandAction(fc::kAbout)->isEnabled());
+    QVERIFY(f.frame->commandAction(fc::kSaveConfigurationsToFlash)->isEnabled());
+
+    // A hidden command runs from code, traced like any other.
+    QAction* hidden = f.frame->commandAction(fc::kSaveAllDisplayLayouts);
+    QVERIFY(!hidden->isVisible());
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            asked = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    QVERIFY(f.frame->runCommand(fc::kSaveAllDisplayLayouts));
+    QVERIFY(!asked.isEmpty());  // its name prompt came up
+    QVERIFY(!f.frame->runCommand(fc::kOutputManager));  // no handler
+    QVERIFY(!f.frame->runCommand(12345));
+
+    // The tool bar's buttons follow their commands.
+    for (const QAction* button : f.frame->mainToolBar()->actions()) {
+        if (button->isSeparator()) continue;
+        if (button->toolTip() == QStringLiteral("About")) QVERIFY(button->isEnabled());
+        if (button->toolTip() == QStringLiteral("Update to Module")) QVERIFY(!button->isEnabled());
+    }
+}
+
+// Each kind of item on display 1 of the virtual modules opens the menu its description gives.
+void UiTest::canvasMenusFollowTheirDescription() {
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    QCOMPARE(f.create(), 0);
+    QCoreApplication::processEvents();
+    tessaly::DisplayLayout& d = *f.frame->canvas()->editor()->display();
+    const auto first = [&](std::function<bool(const tessaly::LayoutItem&)> pick) -> tessaly::LayoutItem* {
+        for (int i = 0; i < d.itemCount(); ++i)
+            if (d.item(i).shown && pick(d.item(i))) return &d.item(i);
+        return nullptr;
+    };
+    using K = tessaly::ItemKind;
+    tessaly::LayoutItem* w0 = first([](const auto& it) { return it.kind == K::Window; });
+    tessaly::LayoutItem* w1 = first([&](const auto& it) { return it.kind == K::Window && &it != w0; });
+    QVERIFY(w0 != nullptr && w1 != nullptr);
+    struct Case {
+        QString name;
+        tessaly::LayoutItem* item;
+        bool multi;
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {"window", w0, false, "Window Menu"},
+        {"label", first([](const auto& it) { return it.kind == K::ShortLabel || it.kind == K::LongLabel; }), false,
+         "Window Menu"},
+        {"lamp", first([](const auto& it) { return it.kind == K::Indicator && it.isLamp; }), false, "LED"},
+        {"meter bar", first([](const auto& it) { return it.kind == K::AudioMeter; }), false, "METER Menu"},
+        {"clock", first([](const auto& it) { return it.kind == K::DigitalClock || it.kind == K::AnalogClock; }),
+         false, "TIME-CLOCK"},
+        {"temperature", first([](const auto& it) { return it.kind == K::Temperature; }), false, "TP_MENU"},
+        {"logo", first([](const auto& it) { return it.kind == K::Logo; }), false, "SimpleMenu"},
+        {"two windows", w0, true, "Selection"},
+        {"nothing", nullptr, false, "Display Menu"},
+    };
+    for (const Case& c : cases) {
+        if (c.item == nullptr && c.name != QStringLiteral("nothing")) QFAIL(qPrintable("no " + c.name));
+        d.clearSelection();
+        if (c.multi) {
+            QVERIFY(d.addToMultiSelection(w0->id));
+            QVERIFY(d.addToMultiSelection(w1->id));
+        }
+        d.selectedItem = c.item != nullptr ? c.item->id : tessaly::ItemId{};
+        QMenu* menu = f.frame->prepareCanvasMenu();
+        QVERIFY2(menu != nullptr, qPrintable(c.name));
+        QCOMPARE(menu->title(), c.title);
+        const tessaly::OpenedMenu described = tessaly::OpenContextMenu(d, f.frame->menuFacts());
+        CompareWithDescription(menu, described.menu.entries, c.name);
+    }
+    // A right press on a window of the canvas selects it and shows its menu at the pointer.
+    d.clearSelection();
+    tessaly::CChildView* canvas = f.frame->canvas();
+    const tessaly::Point origin = canvas->editor()->session().origin;
+    // A point of the window that none of its own objects covers.
+    std::optional<tessaly::Point> onWindow;
+    for (int y = w1->canvasRect.top; y < w1->canvasRect.bottom && !onWindow; y += 4)
+        for (int x = w1->canvasRect.left; x < w1->canvasRect.right && !onWindow; x += 4)
+            if (tessaly::ItemAt(d, tessaly::Point{x, y}).item == w1->id) onWindow = tessaly::Point{x, y};
+    QVERIFY(onWindow.has_value());
+    const QPoint at(origin.x + onWindow->x, origin.y + onWindow->y);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &press);
+    QCOMPARE(d.selectedItem, w1->id);
+    QVERIFY(f.frame->canvasMenu() != nullptr);
+    QTRY_VERIFY(f.frame->canvasMenu()->isVisible());
+    QCOMPARE(f.frame->canvasMenu()->title(), QStringLiteral("Window Menu"));
+    f.frame->canvasMenu()->close();
+    f.program->link.connections().closeAll();
+}
+
+// "Fullscreen" and back from the Window Menu through the write-out, and "Reset ALL" from the
+// Display Menu under the progress window, ending in "Done.".
+void UiTest::fullScreenAndResetAllRunFromTheCanvasMenus() {
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    QCOMPARE(f.create(), 0);
+    QCoreApplication::processEvents();
+    tessaly::DisplayLayout& d = *f.frame->canvas()->editor()->display();
+    tessaly::LayoutItem* window = nullptr;
+    for (int i = 0; i < d.itemCount() && window == nullptr; ++i)
+        if (d.item(i).kind == tessaly::ItemKind::Window && d.item(i).shown) window = &d.item(i);
+    QVERIFY(window != nullptr);
+    const tessaly::Rect before = window->moduleRect;
+    d.clearSelection();
+    d.selectedItem = window->id;
+    QMenu* menu = f.frame->prepareCanvasMenu();
+    QAction* fullScreen = menu->findChild<QAction*>(QStringLiteral("FullScreen"));
+    QVERIFY(fullScreen != nullptr && fullScreen->isEnabled());
+    QCOMPARE(fullScreen->text(), QStringLiteral("Fullscreen"));
+    fullScreen->trigger();
+    QVERIFY(window->fullScreen);
+    QCOMPARE(window->moduleRect, (tessaly::Rect{0, 0, d.resolutionRect.width(), d.resolutionRect.height()}));
+
+    d.selectedItem = window->id;
+    menu = f.frame->prepareCanvasMenu();
+    QAction* resume = menu->findChild<QAction*>(QStringLiteral("FullScreen"));
+    QCOMPARE(resume->text(), QStringLiteral("Resume to Previous Layout"));
+    QVERIFY(!menu->findChild<QAction*>(QStringLiteral("Close"))->isEnabled());
+    resume->trigger();
+    QVERIFY(!window->fullScreen);
+    QCOMPARE(window->moduleRect, before);
+
+    d.clearSelection();
+    menu = f.frame->prepareCanvasMenu();
+    QCOMPARE(menu->title(), QStringLiteral("Display Menu"));
+    const std::size_t messages = f.op.messages.size();
+    menu->findChild<QAction*>(QStringLiteral("ResetAll"))->trigger();
+    QCOMPARE(f.op.messages.size(), messages + 1);
+    QCOMPARE(f.op.messages.back().text, std::string("Done."));
+    QCOMPARE(f.op.messages.back().caption, std::string("QX Tessaly"));
+    QVERIFY(!f.frame->progressWindow()->isVisible());
+    f.program->link.connections().closeAll();
 }
 
 QTEST_MAIN(UiTest)

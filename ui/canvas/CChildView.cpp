@@ -145,6 +145,10 @@ void CChildView::autoArrange(ArrangeDirection direction, int spacing) {
     if (editor_) apply(editor_->autoArrange(direction, spacing));
 }
 
+void CChildView::closeSelection() {
+    if (editor_) apply(editor_->closeSelection());
+}
+
 void CChildView::setShowSourceNumbers(bool on) {
     binding_.look.showSourceNumbers = on;
     painter_.look.showSourceNumbers = on;
@@ -234,14 +238,8 @@ void CChildView::rightPress(QMouseEvent* event) {
         return;
     }
     apply(editor_->release(at, mods), true);
-    const DisplayLayout* display = editor_->display();
-    const LayoutItem* selected = display->find(display->selectedItem);
-    ContextMenu menu = ContextMenu::None;
-    if (selected != nullptr && selected->grouped)
-        menu = ContextMenu::Selection;
-    else if (selected == nullptr && !(display->itemCount() > 0 && display->item(0).fullScreen))
-        menu = ContextMenu::Display;
-    if (menu != ContextMenu::None) emit contextMenuRequested(menu, event->globalPosition().toPoint());
+    const ContextMenuKind menu = ChooseContextMenu(*editor_->display()).kind;
+    if (menu != ContextMenuKind::None) emit contextMenuRequested(menu, event->globalPosition().toPoint());
 }
 
 void CChildView::mouseMoveEvent(QMouseEvent* event) {

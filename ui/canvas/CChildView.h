@@ -25,6 +25,7 @@
 #include "common/ports.h"
 #include "gfx/canvas_painter.h"
 #include "layout/canvas_editor.h"
+#include "layout/context_menus.h"
 #include "layout/display_layout.h"
 
 namespace tessaly {
@@ -80,13 +81,10 @@ class CChildView : public QWidget {
     // something.
     void align(AlignEdge edge);
     void autoArrange(ArrangeDirection direction, int spacing);
+    // "Close" (and the Delete key): hides the selection; writes out when it changed something.
+    void closeSelection();
     // "Show Window Source Numbers": redraws the display with or without them.
     void setShowSourceNumbers(bool on);
-
-    // What a right press selected, for the context menu that fits it: a member of the
-    // multi-selection gets the "Selection" menu, nothing the "Display Menu". The menus for the
-    // other objects come with the object commands.
-    enum class ContextMenu { None, Selection, Display };
 
     // The object being dragged from the tool palette, centred on `centre` (client pixels); the
     // clock tools drop the larger rectangle.
@@ -95,9 +93,9 @@ class CChildView : public QWidget {
 
   signals:
     void statusTextChanged(const QString& text);
-    // A right press selected as a left press would; `menu` is the context menu that fits it,
-    // `globalPos` where the press was.
-    void contextMenuRequested(tessaly::CChildView::ContextMenu menu, QPoint globalPos);
+    // A right press selected as a left press would; `menu` is the context menu that fits what
+    // it selected (ChooseContextMenu; never None), `globalPos` where the press was.
+    void contextMenuRequested(tessaly::ContextMenuKind menu, QPoint globalPos);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

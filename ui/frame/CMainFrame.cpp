@@ -47,41 +47,6 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// One tool bar button: its icon and the command name shown as its tooltip.
-struct ToolButton {
-    IconId icon;
-    const char* name;
-};
-
-// The main tool bar, left to right; a null name is a separator.
-constexpr ToolButton kSeparator{IconId::Program, nullptr};
-constexpr ToolButton kMainToolBar[] = {
-    {IconId::Copy, "Copy"},
-    {IconId::Paste, "Paste"},
-    {IconId::PresetLoad, "Preset Load"},
-    {IconId::PresetSave, "Preset Save"},
-    {IconId::AlignLeft, "Align Left"},
-    {IconId::AlignCenter, "Align Center"},
-    {IconId::AlignRight, "Align Right"},
-    {IconId::AlignTop, "Align Top"},
-    {IconId::AlignBottom, "Align Bottom"},
-    {IconId::Undo, "Undo"},
-    {IconId::CanvasCommand, "Canvas Command"},
-    {IconId::UpdateToModule, "Update to Module"},
-    kSeparator,
-    {IconId::OneToOne, "1:1"},
-    kSeparator,
-    {IconId::About, "About"},
-    {IconId::DisplayOverview, "Show Display Overview"},
-};
-
-// The second tool bar: two canvas commands.
-constexpr ToolButton kCanvasToolBar[] = {
-    {IconId::CanvasToolA, "Canvas Command 1"},
-    {IconId::CanvasToolB, "Canvas Command 2"},
-};
-
-constexpr QSize kToolIconSize{16, 16};
 // The side windows are created at this size and placed once the frame has its own size.
 constexpr QSize kSideWindowCreationSize{150, 500};
 
@@ -139,7 +104,7 @@ int CMainFrame::create(const std::filesystem::path& workingFolder) {
     connect(canvas_, &CChildView::statusTextChanged, this,
             [this](const QString& text) { status_->setPaneText(StatusBar::MessagePane, text); });
     connect(canvas_, &CChildView::contextMenuRequested, this,
-            [this](CChildView::ContextMenu menu, QPoint at) { showCanvasMenu(static_cast<int>(menu), at); });
+            [this](ContextMenuKind, QPoint at) { showCanvasMenu(at); });
 
     // The echo of the liveness check; the waits of the link report to the operator (the
     // progress window) from now on.
@@ -244,8 +209,7 @@ void CMainFrame::attachCanvas() {
         editor->switches.snapToGrid = program_.settings.snapToGrid();
         editor->switches.lockAllObjects = program_.settings.lockAllObjects();
     }
-    undoAction_->setEnabled(program_.displays.count() > 0);
-    for (QAction* button : canvasButtons_) button->setEnabled(program_.displays.count() > 0);
+    updateCommandStates();
 }
 
 void CMainFrame::applyGuiSize(int index) {
@@ -254,12 +218,6 @@ void CMainFrame::applyGuiSize(int index) {
     program_.settings.setGuiSize(index);
     // resize() keeps the top-left corner where it is; the side windows follow in resizeEvent.
     resize(size->width, size->height);
-}
-
-void CMainFrame::checkGuiSizeItem() {
-    const QList<QAction*> items = guiSizeMenu_->actions();
-    const int stored = program_.settings.guiSize();
-    for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == stored);
 }
 
 void CMainFrame::openThemeElementsManager() {
@@ -335,114 +293,6 @@ void CMainFrame::logMenuCommand(const QAction* item) {
     program_.link.logf("  do  System menu:  %s", text.toUtf8().constData());
 }
 
-void CMainFrame::createMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QMenu* module = file->addMenu(QStringLiteral("Module"));
-    addMenuCommand(module, QStringLiteral("Save configurations to flash ..."), [this] { saveConfigurationsToFlash(); })
-        ->setObjectName(QStringLiteral("SaveConfigurationsToFlash"));
-    addMenuCommand(module, QStringLiteral("Save theme elements to flash ..."), [this] { saveThemeElementsToFlash(); })
-        ->setObjectName(QStringLiteral("SaveThemeElementsToFlash"));
-    createPresetMenus(file);
-    exitAction_ = addMenuCommand(file, QStringLiteral("E&xit"), [this] { close(); });
-
-    QMenu* system = menuBar()->addMenu(QStringLiteral("&System"));
-    addMenuCommand(system, QStringLiteral("Theme elements manager..."), [this] { openThemeElementsManager(); })
-        ->setObjectName(QStringLiteral("ThemeElementsManager"));
-
-    QMenu* workspace = menuBar()->addMenu(QStringLiteral("&Workspace"));
-    workspaceMenu_ = workspace;
-    workspace->setObjectName(QStringLiteral("WorkspaceMenu"));
-    snapItem_ = addMenuCommand(workspace, QStringLiteral("Snap to grid"), [this] { toggleSnapToGrid(); });
-    snapItem_->setCheckable(true);
-    guiSizeMenu_ = workspace->addMenu(QStringLiteral("GUI SIZE"));
-    guiSizeMenu_->setObjectName(QStringLiteral("GuiSizeMenu"));
-    for (int i = 0; i < kGuiSizeCount; ++i) {
-        QAction* item = addMenuCommand(guiSizeMenu_, QString::fromLatin1(kGuiSizeLabels[static_cast<std::size_t>(i)]),
-                                       [this, i] { applyGuiSize(i); });
-        item->setCheckable(true);
-    }
-    // The check mark follows the stored size each time the menu opens.
-    connect(guiSizeMenu_, &QMenu::aboutToShow, this, &CMainFrame::checkGuiSizeItem);
-    QMenu* guiMode = workspace->addMenu(QStringLiteral("GUI Mode"));
-    guiMode->setObjectName(QStringLiteral("GuiModeMenu"));
-    oneToOneItem_ = addMenuCommand(guiMode, QStringLiteral("1:1"), [this] {
-        if (canvas_ != nullptr) canvas_->setOneToOne(!canvas_->oneToOne());
-    });
-    oneToOneItem_->setObjectName(QStringLiteral("OneToOne"));
-    lockItem_ = addMenuCommand(guiMode, QStringLiteral("Lock all objects"), [this] { toggleLockAllObjects(); });
-    lockItem_->setCheckable(true);
-    sourceNumbersItem_ = addMenuCommand(workspace, QStringLiteral("Show Window Source Numbers"),
-                                        [this] { toggleSourceNumbers(); });
-    sourceNumbersItem_->setCheckable(true);
-    // The switches' check marks follow the settings each time a menu opens.
-    connect(workspace, &QMenu::aboutToShow, this, &CMainFrame::checkWorkspaceItems);
-    connect(guiMode, &QMenu::aboutToShow, this, &CMainFrame::checkWorkspaceItems);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    addMenuCommand(help, QStringLiteral("Connect to remote debug viewer..."), [this] { connectDebugViewer(); })
-        ->setObjectName(QStringLiteral("ConnectDebugViewer"));
-    aboutAction_ = addMenuCommand(help, QStringLiteral("&About..."), [this] { showAbout(); });
-    aboutAction_->setIcon(MakeIcon(IconId::About));
-
-    createCanvasMenus();
-}
-
-void CMainFrame::createCanvasMenus() {
-    selectionMenu_ = new QMenu(QStringLiteral("Selection"), this);
-    selectionMenu_->setObjectName(QStringLiteral("SelectionMenu"));
-    QMenu* align = selectionMenu_->addMenu(QStringLiteral("Align"));
-    const struct {
-        const char* text;
-        AlignEdge edge;
-    } edges[] = {{"Top", AlignEdge::Top},
-                 {"Left", AlignEdge::Left},
-                 {"Right", AlignEdge::Right},
-                 {"Center", AlignEdge::Center},
-                 {"Bottom", AlignEdge::Bottom}};
-    for (const auto& e : edges) {
-        const AlignEdge edge = e.edge;
-        alignItems_[static_cast<int>(edge)] = addMenuCommand(align, QString::fromLatin1(e.text), [this, edge] {
-            if (canvas_ != nullptr) canvas_->align(edge);
-        });
-    }
-    QMenu* arrange = selectionMenu_->addMenu(QStringLiteral("Auto Arrange"));
-    addMenuCommand(arrange, QStringLiteral("Horizontal"), [this] { autoArrange(true); });
-    addMenuCommand(arrange, QStringLiteral("Vertical"), [this] { autoArrange(false); });
-
-    displayMenu_ = new QMenu(QStringLiteral("Display Menu"), this);
-    displayMenu_->setObjectName(QStringLiteral("DisplayMenu"));
-    undoItem_ = addMenuCommand(displayMenu_, QStringLiteral("Undo"), [this] {
-        if (canvas_ != nullptr) canvas_->undo();
-    });
-    // Redo is this program's own addition beside Undo.
-    redoItem_ = addMenuCommand(displayMenu_, QStringLiteral("Redo"), [this] {
-        if (canvas_ != nullptr) canvas_->redo();
-    });
-    // The keys work wherever the focus is in the frame.
-    undoItem_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    redoItem_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction* item : {undoItem_, redoItem_}) {
-        item->setShortcutContext(Qt::WindowShortcut);
-        addAction(item);
-    }
-}
-
-void CMainFrame::showCanvasMenu(int menu, QPoint globalPos) {
-    if (menu == static_cast<int>(CChildView::ContextMenu::Selection)) {
-        program_.link.logf("        is Select Obj Menu ");
-        selectionMenu_->popup(globalPos);
-    } else if (menu == static_cast<int>(CChildView::ContextMenu::Display)) {
-        program_.link.logf("  ~~~~~   is  Display Menu  ~~~~~");
-        displayMenu_->popup(globalPos);
-    }
-}
-
-void CMainFrame::checkWorkspaceItems() {
-    snapItem_->setChecked(program_.settings.snapToGrid());
-    lockItem_->setChecked(program_.settings.lockAllObjects());
-    sourceNumbersItem_->setChecked(program_.settings.showSourceNumbers());
-}
-
 void CMainFrame::toggleSnapToGrid() {
     program_.settings.setSnapToGrid(!program_.settings.snapToGrid());
     if (CanvasEditor* editor = canvas_ != nullptr ? canvas_->editor() : nullptr)
@@ -487,61 +337,6 @@ bool CMainFrame::selectDisplay(int index) {
     activateWindow();
     raise();
     return true;
-}
-
-void CMainFrame::createToolBars() {
-    // Both tool bars share the top tool bar area, side by side, as bands of one strip.
-    auto makeBar = [this](const QString& name) {
-        auto* bar = new QToolBar(name, this);
-        bar->setObjectName(name);
-        bar->setIconSize(kToolIconSize);
-        bar->setMovable(false);
-        bar->setFloatable(false);
-        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        addToolBar(Qt::TopToolBarArea, bar);
-        return bar;
-    };
-    // Commands arrive with the features behind them; until then their buttons are shown disabled.
-    auto addButtons = [this](QToolBar* bar, const auto& buttons) {
-        for (const ToolButton& b : buttons) {
-            if (b.name == nullptr) {
-                bar->addSeparator();
-                continue;
-            }
-            if (b.icon == IconId::About) {
-                bar->addAction(aboutAction_);
-                continue;
-            }
-            QAction* action = bar->addAction(MakeIcon(b.icon), QString::fromLatin1(b.name));
-            action->setToolTip(QString::fromLatin1(b.name));
-            action->setEnabled(false);
-            // Undo, the alignments and 1:1 work once the canvas shows a display; the canvas's
-            // buttons run their menu items (and are traced as those).
-            if (b.icon == IconId::Undo) {
-                undoAction_ = action;
-                connect(action, &QAction::triggered, undoItem_, &QAction::trigger);
-            }
-            QAction* item = nullptr;
-            switch (b.icon) {
-                case IconId::AlignLeft: item = alignItems_[static_cast<int>(AlignEdge::Left)]; break;
-                case IconId::AlignCenter: item = alignItems_[static_cast<int>(AlignEdge::Center)]; break;
-                case IconId::AlignRight: item = alignItems_[static_cast<int>(AlignEdge::Right)]; break;
-                case IconId::AlignTop: item = alignItems_[static_cast<int>(AlignEdge::Top)]; break;
-                case IconId::AlignBottom: item = alignItems_[static_cast<int>(AlignEdge::Bottom)]; break;
-                case IconId::OneToOne: item = oneToOneItem_; break;
-                default: break;
-            }
-            if (item != nullptr) {
-                canvasButtons_.push_back(action);
-                connect(action, &QAction::triggered, item, &QAction::trigger);
-            }
-        }
-    };
-    mainToolBar_ = makeBar(QStringLiteral("MainToolBar"));
-    addButtons(mainToolBar_, kMainToolBar);
-    aboutAction_->setToolTip(QStringLiteral("About"));
-    canvasToolBar_ = makeBar(QStringLiteral("CanvasToolBar"));
-    addButtons(canvasToolBar_, kCanvasToolBar);
 }
 
 void CMainFrame::createStatusBar() {
@@ -599,15 +394,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-}
-
-void CMainFrame::showAbout() {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About QX Tessaly"),
-                    QStringLiteral("QX Tessaly\nVersion %1").arg(ToQString(kProgramVersion)), QMessageBox::Ok,
-                    this);
-    box.setTextFormat(Qt::PlainText);
-    box.setIconPixmap(MakeIcon(IconId::Program).pixmap(QSize(32, 32)));
-    box.exec();
 }
 
 }  // namespace tessaly

@@ -11,13 +11,17 @@
 #include <QSize>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "common/ports.h"
+#include "layout/context_menus.h"
 #include "layout/layout_writer.h"
 #include "link/ping.h"
 #include "shell/close_sequence.h"
+#include "shell/frame_commands.h"
 #include "shell/module_search.h"
 #include "shell/program.h"
 #include "shell/startup.h"
@@ -93,13 +97,38 @@ class CMainFrame : public QMainWindow {
     D_ProcessCtrl_Module* moduleProcessWindow() const { return moduleProcess_; }
     QToolBar* mainToolBar() const { return mainToolBar_; }
     QToolBar* canvasToolBar() const { return canvasToolBar_; }
-    QAction* exitAction() const { return exitAction_; }
-    QMenu* guiSizeMenu() const { return guiSizeMenu_; }
-    QMenu* workspaceMenu() const { return workspaceMenu_; }
-    // The canvas's context menus: "Selection" (a member of the multi-selection) and "Display
-    // Menu" (nothing under the pointer).
-    QMenu* selectionMenu() const { return selectionMenu_; }
-    QMenu* displayMenu() const { return displayMenu_; }
+    QAction* exitAction() const { return commandAction(frame_command::kExit); }
+    QMenu* guiSizeMenu() const { return menuAt(QStringLiteral("Workspace/GUI SIZE")); }
+    QMenu* workspaceMenu() const { return menuAt(QStringLiteral("Workspace")); }
+    // A menu of the menu bar by its path ("File/Preset"); null for none.
+    QMenu* menuAt(const QString& path) const;
+
+    // ---- The command table (shell/frame_commands.h) ----
+    // The action of a command number: in its menu, or (commands without a menu entry) held by the
+    // frame with its shortcuts. Null for a number the table does not hold.
+    QAction* commandAction(int id) const;
+    // Runs a command as if it were chosen, hidden ones included (traced as every menu command).
+    // False when the command is unknown or cannot run now (no handler, no display).
+    bool runCommand(int id);
+    // True when the frame has a handler for the command; the others are shown disabled.
+    bool hasHandler(int id) const { return handlers_.count(id) != 0; }
+    // A handler, and a display for the commands that act on one, and not greyed.
+    bool commandAvailable(int id) const;
+    // The menu initialisation of every menu: hidden items, check marks from the settings, the
+    // greyed "Window Paste", the TSL item's text, and the enabled state of every command.
+    void initialiseMenus();
+
+    // ---- The canvas's context menus (layout/context_menus.h) ----
+    // Builds the menu that fits the canvas's current selection (null when none fits) and sends
+    // its text to the debug log channel; the menu stays the frame's until the next one.
+    QMenu* prepareCanvasMenu();
+    QMenu* canvasMenu() const { return canvasMenu_; }
+    // What the menus read beyond the layout model.
+    MenuFacts menuFacts() const;
+    // Whether the frame carries a context menu command out; the others are shown disabled.
+    static bool MenuCommandWired(MenuCommand command);
+    // Runs a context menu command on the canvas's current selection.
+    void runMenuCommand(MenuCommand command);
 
     // Makes display `index` (from 0) current, as a click on its tile in the display selector
     // does: the canvas shows it fitted (no selection, no undo levels), the title names it and
@@ -134,9 +163,7 @@ class CMainFrame : public QMainWindow {
     // The canvas takes the displays start-up formed and shows the current one.
     void attachCanvas();
     void openThemeElementsManager();
-    void checkGuiSizeItem();
     // File > Preset and File > Global Preset (CMainFrame_presets.cpp).
-    void createPresetMenus(QMenu* file);
     // The layout write-out the preset commands save and load through.
     LayoutWriteOut& layoutWriteOut();
     PresetContext presetContext();
@@ -145,10 +172,17 @@ class CMainFrame : public QMainWindow {
     void saveAllDisplayLayouts();
     void deleteCommonFiles();
     void openGlobalPresetDialog(PresetMode mode);
-    // The check marks of the workspace switches from the settings record.
-    void checkWorkspaceItems();
-    void createCanvasMenus();
-    void showCanvasMenu(int menu, QPoint globalPos);
+    void showCanvasMenu(QPoint globalPos);
+    // The handlers of the command table, by command number.
+    void installCommandHandlers();
+    // Adds the command's action: to its menu (through addMenuCommand) or to the frame.
+    QAction* addTableCommand(const FrameCommand& command);
+    QMenu* menuFor(const QString& path);
+    // Enables the commands and their tool bar buttons for what is there now (handlers, displays).
+    void updateCommandStates();
+    void resetAll();
+    void toggleFullScreen();
+    void updateToModule();
     void toggleSnapToGrid();
     void toggleLockAllObjects();
     void toggleSourceNumbers();
@@ -177,25 +211,18 @@ class CMainFrame : public QMainWindow {
     D_ProcessCtrl_Module* moduleProcess_ = nullptr;
     QToolBar* mainToolBar_ = nullptr;
     QToolBar* canvasToolBar_ = nullptr;
-    QAction* aboutAction_ = nullptr;
-    QAction* exitAction_ = nullptr;
-    QAction* undoAction_ = nullptr;  // the tool bar's Undo
     // Every edit of the canvas, every save and load of a layout goes through this one write-out.
     std::unique_ptr<LayoutWriteOut> writeOut_;
     CommonFileNames commonFileNames_;
-    std::vector<QAction*> canvasButtons_;  // the tool bar's alignments and 1:1
-    QMenu* workspaceMenu_ = nullptr;
-    QAction* snapItem_ = nullptr;
-    QAction* oneToOneItem_ = nullptr;
-    QAction* lockItem_ = nullptr;
-    QAction* sourceNumbersItem_ = nullptr;
-    QMenu* selectionMenu_ = nullptr;
-    QMenu* displayMenu_ = nullptr;
-    QAction* undoItem_ = nullptr;
-    QAction* redoItem_ = nullptr;
-    // The "Align" items by AlignEdge ("Top", "Left", "Right", "Center", "Bottom").
-    QAction* alignItems_[5] = {};
-    QMenu* guiSizeMenu_ = nullptr;
+    // The command table's actions and what runs them; commands that act on the current display
+    // are enabled only while there is one.
+    std::map<int, QAction*> commands_;
+    std::map<int, std::function<void()>> handlers_;
+    std::set<int> needsDisplay_;
+    std::map<QString, QMenu*> menus_;  // by path
+    // Tool bar buttons by the command they run.
+    std::vector<std::pair<QAction*, int>> toolButtons_;
+    QMenu* canvasMenu_ = nullptr;
 };
 
 }  // namespace tessaly

@@ -1,4 +1,5 @@
-// The main frame's preset commands: File > Preset and File > Global Preset. Each opens its
+// The main frame's preset commands: File > Preset and File > Global Preset (their menu items
+// come from the command table, CMainFrame_commands.cpp). Each opens its
 // dialog over the core's session (transfer/display_presets.h, transfer/global_presets.h), then
 // runs the save or load the operator chose and redraws the canvas.
 
@@ -37,25 +38,6 @@ class QtNamePrompt : public NamePrompt {
 };
 
 }  // namespace
-
-void CMainFrame::createPresetMenus(QMenu* file) {
-    QMenu* preset = file->addMenu(QStringLiteral("Preset"));
-    addMenuCommand(preset, QStringLiteral("Load..."), [this] { openPresetDialog(PresetMode::Load); })
-        ->setObjectName(QStringLiteral("PresetLoad"));
-    addMenuCommand(preset, QStringLiteral("Save..."), [this] { openPresetDialog(PresetMode::Save); })
-        ->setObjectName(QStringLiteral("PresetSave"));
-    addMenuCommand(preset, QStringLiteral("Restore presets to module ..."), [this] { restorePresetsToModules(); })
-        ->setObjectName(QStringLiteral("PresetRestore"));
-    addMenuCommand(preset, QStringLiteral("Save All Display Layouts..."), [this] { saveAllDisplayLayouts(); })
-        ->setObjectName(QStringLiteral("PresetSaveAll"));
-    addMenuCommand(preset, QStringLiteral("Delete Common Files..."), [this] { deleteCommonFiles(); })
-        ->setObjectName(QStringLiteral("PresetDeleteCommon"));
-    QMenu* global = file->addMenu(QStringLiteral("Global Preset"));
-    addMenuCommand(global, QStringLiteral("Load..."), [this] { openGlobalPresetDialog(PresetMode::Load); })
-        ->setObjectName(QStringLiteral("GlobalPresetLoad"));
-    addMenuCommand(global, QStringLiteral("Save..."), [this] { openGlobalPresetDialog(PresetMode::Save); })
-        ->setObjectName(QStringLiteral("GlobalPresetSave"));
-}
 
 LayoutWriteOut& CMainFrame::layoutWriteOut() { return *writeOut_; }
 
