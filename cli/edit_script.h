@@ -17,6 +17,8 @@
 //   delete                      the Delete key
 //   key left|right|up|down|delete|ctrl [COUNT]   press and release, COUNT times
 //   undo | redo
+//   copy                        "Copy": the selected item becomes the source
+//   paste                       "Paste" onto the selection (the multi-selection, then the selected item)
 //   snap on|off | lock on|off   the "Snap to grid" and "Lock all objects" switches
 // Empty lines and lines starting with "#" are skipped.
 
@@ -47,6 +49,8 @@ struct Gesture {
         Redo,
         Snap,
         Lock,
+        Copy,
+        Paste,
     };
     Op op = Op::Click;
     std::string text;  // the gesture as written

@@ -96,6 +96,7 @@ const std::array<Subcommand, 18> kSubcommands{{
      "          | move NAME to X Y | resize NAME HANDLE DX DY | band X1 Y1 X2 Y2\n"
      "          | align top|left|right|center|bottom | arrange horizontal|vertical [SPACING] | delete\n"
      "          | key left|right|up|down|delete|ctrl [COUNT] | undo | redo | snap on|off | lock on|off\n"
+     "          | copy | paste\n"
      "          (NAME: w3, w3.lamp2, w3.tag1, m1.label5, m1.long5, m1.meter17, m1.clock, m1.analog,\n"
      "          m1.temp, m1.logo; HANDLE: top-left, top, top-right, left, right, bottom-left, bottom,\n"
      "          bottom-right; module pixels)",
