@@ -15,8 +15,10 @@
 //
 // edit applies a gesture script (cli/edit_script.h; SCRIPT names a file, "-" standard input)
 // through the canvas's editing code, one gesture after the other, and stops at the first gesture
-// the editor refuses. Every release and key release calls the layout write-out as the canvas does;
-// until the write-out is wired in, nothing is sent and the count of calls is printed.
+// the editor refuses. Every release and key release calls the layout write-out as the canvas does,
+// and the count of calls is printed; the object commands (group … reset-all) write out as the
+// context menu's commands do, "fullscreen" and "reset-all" through the program's write-out. The
+// module is not told of a background window ("background"): no module command for it is known.
 //
 // Text: a summary line, the items with --geometry; edit first prints each gesture with what it
 // did, then "status: " with the status bar text, then the items. --json: one document
@@ -59,6 +61,7 @@ namespace {
 constexpr Size kDefaultCanvas{1280, 720};
 constexpr int kSmallestCanvas = 64;
 constexpr int kLargestCanvas = 8192;
+constexpr int kFullWriteMode = 1;  // "Reset ALL": the whole procedure, stored as the latest layout
 
 int usage(const char* command, const std::string& why) {
     std::cerr << why << "\n(see tessaly-cli " << command << " --help)\n";
@@ -169,6 +172,15 @@ class CanvasRun {
         context.isSlotConnected = [&program](int slot) { return program.link.connections().connected(slot); };
         context.offlineMode = [&program] { return program.settings.offlineMode(); };
         editor_ = std::make_unique<CanvasEditor>(program.displays, std::move(context));
+        // The object commands that the write-out carries out.
+        if (LayoutWriteOut* writeOut = started_.writeOut.get()) {
+            editor_->objectHooks.toggleFullScreen = [writeOut](DisplayLayout& d, ItemId window) {
+                writeOut->ToggleWindowFullScreen(d, window, false);
+            };
+            editor_->objectHooks.writeLayoutFull = [writeOut](DisplayLayout& d) {
+                return writeOut->WriteLayoutFull(d, kFullWriteMode);
+            };
+        }
         editor_->switches.snapToGrid = program.settings.snapToGrid();
         editor_->switches.lockAllObjects = program.settings.lockAllObjects();
 

@@ -59,6 +59,41 @@ constexpr std::array<std::pair<std::string_view, EditKey>, 6> kKeys = {{
     {"ctrl", EditKey::Control},
 }};
 
+constexpr std::array<std::pair<std::string_view, Gesture::Op>, 9> kPlainCommands = {{
+    {"group", Gesture::Op::Group},
+    {"ungroup", Gesture::Op::UnGroup},
+    {"back", Gesture::Op::Back},
+    {"swap", Gesture::Op::Swap},
+    {"background", Gesture::Op::Background},
+    {"fullscreen", Gesture::Op::FullScreen},
+    {"adjust-size", Gesture::Op::AdjustSize},
+    {"copy-layout-all", Gesture::Op::CopyLayoutAll},
+    {"reset-all", Gesture::Op::ResetAll},
+}};
+
+constexpr std::array<std::pair<std::string_view, int>, 5> kSizes = {{
+    {"1/4", 2},
+    {"1/9", 3},
+    {"1/16", 4},
+    {"1/25", 5},
+    {"1/36", 6},
+}};
+
+constexpr std::array<std::pair<std::string_view, int>, 6> kGrids = {{
+    {"2x2", 2},
+    {"3x3", 3},
+    {"4x4", 4},
+    {"5x5", 5},
+    {"6x6", 6},
+    {"8x8", 8},
+}};
+
+constexpr std::array<std::pair<std::string_view, Gesture::Op>, 3> kDefaults = {{
+    {"objects", Gesture::Op::DefaultsObjects},
+    {"meters", Gesture::Op::DefaultsMeters},
+    {"all", Gesture::Op::DefaultsAll},
+}};
+
 template <typename T, std::size_t N>
 std::optional<T> lookup(const std::array<std::pair<std::string_view, T>, N>& table, std::string_view word) {
     for (const auto& [name, value] : table)
@@ -152,6 +187,42 @@ std::optional<Gesture> parseGesture(const std::vector<std::string>& w, std::stri
         if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail(verb + " needs on or off");
         g.op = verb == "snap" ? Gesture::Op::Snap : Gesture::Op::Lock;
         g.on = w[1] == "on";
+    } else if (const auto plain = lookup(kPlainCommands, verb)) {
+        if (w.size() != 1) return fail(verb + " takes nothing");
+        g.op = *plain;
+    } else if (verb == "standalone") {
+        if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("standalone needs on or off");
+        g.op = Gesture::Op::StandAlone;
+        g.on = w[1] == "on";
+    } else if (verb == "size") {
+        const auto divisor = w.size() == 2 ? lookup(kSizes, w[1]) : std::nullopt;
+        if (!divisor) return fail("size needs 1/4, 1/9, 1/16, 1/25 or 1/36");
+        g.op = Gesture::Op::Size;
+        g.number = *divisor;
+    } else if (verb == "ratio") {
+        if (w.size() != 2 || (w[1] != "16:9" && w[1] != "4:3")) return fail("ratio needs 16:9 or 4:3");
+        g.op = Gesture::Op::Ratio;
+        g.ratio = w[1] == "16:9" ? WindowRatio::Ratio16x9 : WindowRatio::Ratio4x3;
+    } else if (verb == "defaults") {
+        const auto which = w.size() == 2 ? lookup(kDefaults, w[1]) : std::nullopt;
+        if (!which) return fail("defaults needs objects, meters or all");
+        g.op = *which;
+    } else if (verb == "layout") {
+        const auto grid = w.size() == 2 ? lookup(kGrids, w[1]) : std::nullopt;
+        if (w.size() == 2 && (w[1] == "pbp-a" || w[1] == "pbp-b")) {
+            g.op = Gesture::Op::Pbp;
+            g.pbp = w[1] == "pbp-a" ? PbpMode::A : PbpMode::B;
+        } else if (grid) {
+            g.op = Gesture::Op::Layout;
+            g.number = *grid;
+        } else {
+            return fail("layout needs 2x2, 3x3, 4x4, 5x5, 6x6, 8x8, pbp-a or pbp-b");
+        }
+    } else if (verb == "tally-skin") {
+        const auto skin = w.size() == 2 ? number(w[1]) : std::nullopt;
+        if (!skin || *skin < 0 || *skin > 8) return fail("tally-skin needs 0 (NONE) to 8");
+        g.op = Gesture::Op::TallySkin;
+        g.number = *skin;
     } else {
         return fail("no such gesture: " + verb);
     }
@@ -159,6 +230,7 @@ std::optional<Gesture> parseGesture(const std::vector<std::string>& w, std::stri
 }
 
 StepOutcome judged(const CanvasUpdate& u, std::string done) {
+    if (u.refusal != ObjectRefusal::None) return {true, "refused: " + std::string(RefusalText(u.refusal))};
     switch (u.edit) {
         case EditResult::Applied:
             return {false, "applied"};
@@ -232,8 +304,10 @@ StepOutcome ApplyGesture(CanvasEditor& editor, const Gesture& g) {
                          g.op == Gesture::Op::Select || g.op == Gesture::Op::Clear ||
                          g.op == Gesture::Op::MoveBy || g.op == Gesture::Op::MoveTo ||
                          g.op == Gesture::Op::Resize || g.op == Gesture::Op::Band;
+    // The object commands come from the context menu, which a right press opens.
+    const bool menu = g.op >= Gesture::Op::Group;
     // The editor shows the offline message itself.
-    if (pointer && display->offline) {
+    if ((pointer || menu) && display->offline) {
         clickNothing(editor);
         return {true, "refused: the display is offline"};
     }
@@ -307,6 +381,45 @@ StepOutcome ApplyGesture(CanvasEditor& editor, const Gesture& g) {
         case Gesture::Op::Lock:
             editor.switches.lockAllObjects = g.on;
             return {false, g.on ? "on" : "off"};
+        case Gesture::Op::Group:
+            return judged(editor.group(), "unchanged");
+        case Gesture::Op::UnGroup:
+            return judged(editor.ungroup(), "unchanged");
+        case Gesture::Op::Back:
+            return judged(editor.sendToBack(), "unchanged");
+        case Gesture::Op::StandAlone:
+            return judged(editor.standAlone(g.on), "unchanged");
+        case Gesture::Op::Size:
+            return judged(editor.setSize(g.number), "unchanged");
+        case Gesture::Op::Ratio:
+            return judged(editor.ratio(g.ratio), "unchanged");
+        case Gesture::Op::DefaultsObjects:
+            return judged(editor.returnObjectsToDefault(), "unchanged");
+        case Gesture::Op::DefaultsMeters:
+            return judged(editor.returnMetersToDefault(), "unchanged");
+        case Gesture::Op::DefaultsAll:
+            return judged(editor.resetAllWindowObjects(), "unchanged");
+        case Gesture::Op::Layout:
+            return judged(editor.layoutGrid(g.number), "unchanged");
+        case Gesture::Op::Pbp:
+            return judged(editor.pictureByPicture(g.pbp), "unchanged");
+        case Gesture::Op::Swap:
+            return judged(editor.swap(), "unchanged");
+        case Gesture::Op::Background:
+            return judged(editor.fullScreenToBackground(), "unchanged");
+        case Gesture::Op::FullScreen:
+            return judged(editor.fullScreen(), "unchanged");
+        case Gesture::Op::AdjustSize:
+            return judged(editor.adjustLampSize(), "unchanged");
+        case Gesture::Op::TallySkin:
+            return judged(editor.tallySkin(g.number), "unchanged");
+        case Gesture::Op::CopyLayoutAll:
+            return judged(editor.copyLayoutToAllDisplays(), "unchanged");
+        case Gesture::Op::ResetAll: {
+            const CanvasUpdate u = editor.resetAll();
+            if (u.written && !u.written->ok()) return {true, "refused: not every module was rewritten"};
+            return judged(u, "unchanged");
+        }
         case Gesture::Op::Copy: {
             if (editor.copy().edit == EditResult::BadRequest) return {true, "refused: nothing is selected"};
             const LayoutItem* source = display->find(editor.copySource());

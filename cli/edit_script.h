@@ -20,6 +20,15 @@
 //   copy                        "Copy": the selected item becomes the source
 //   paste                       "Paste" onto the selection (the multi-selection, then the selected item)
 //   snap on|off | lock on|off   the "Snap to grid" and "Lock all objects" switches
+// The object commands of the context menus, on the current selection:
+//   group | ungroup | back      "Group", "UnGroup", "Send to back"
+//   standalone on|off           "Stand Alone" "ON" / "OFF"
+//   size 1/4|1/9|1/16|1/25|1/36 "Set Size";  ratio 16:9|4:3
+//   defaults objects|meters|all "Return Objects …", "Return Meters …", "Reset ALL Window Obj …"
+//   layout 2x2|3x3|4x4|5x5|6x6|8x8|pbp-a|pbp-b
+//   swap | background | fullscreen   "Swap", "Fullscreen to background", "Fullscreen" / "Resume …"
+//   adjust-size | tally-skin N  the lamp's "Adjust SIZE"; "Tally Skin" N = 0 ("NONE") .. 8
+//   copy-layout-all | reset-all "Copy window layout to all displays", "Reset ALL"
 // Empty lines and lines starting with "#" are skipped.
 
 #include <optional>
@@ -49,6 +58,24 @@ struct Gesture {
         Redo,
         Snap,
         Lock,
+        Group,
+        UnGroup,
+        Back,
+        StandAlone,
+        Size,
+        Ratio,
+        DefaultsObjects,
+        DefaultsMeters,
+        DefaultsAll,
+        Layout,
+        Pbp,
+        Swap,
+        Background,
+        FullScreen,
+        AdjustSize,
+        TallySkin,
+        CopyLayoutAll,
+        ResetAll,
         Copy,
         Paste,
     };
@@ -65,6 +92,9 @@ struct Gesture {
     EditKey key = EditKey::Other;
     int count = 1;
     bool on = false;
+    int number = 0;  // size divisor, grid size or skin
+    WindowRatio ratio = WindowRatio::Ratio16x9;
+    PbpMode pbp = PbpMode::A;
 };
 
 struct ParsedScript {

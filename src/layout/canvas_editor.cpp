@@ -38,6 +38,7 @@ CanvasEditor::CanvasEditor(DisplayTable& displays, CanvasEditorContext context)
 CanvasFit CanvasEditor::fit(const CanvasArea& area) {
     DisplayLayout* d = display();
     if (d == nullptr) return CanvasFit{};
+    lastArea_ = area;
     const CanvasFit f = FitDisplayToCanvas(*d, session_, area, progressOpen());
     session_.oneToOne = false;
     if (switches.windowSizeLimitDisabled) markExemptWindows();
@@ -300,6 +301,215 @@ CanvasUpdate CanvasEditor::afterCommand(DisplayLayout& d, EditResult result) {
     if (result != EditResult::Applied) return u;
     u.repaint = Repaint::All;
     u = writeOut(d, std::move(u));
+    u.statusText = statusText();
+    return u;
+}
+
+// ---- Object commands ----
+
+namespace {
+
+// "1, 3": chain positions (or display indices) as the operator counts them, from 1.
+std::string numbersFromOne(const std::vector<int>& positions) {
+    std::string text;
+    for (int p : positions) text += (text.empty() ? "" : ", ") + std::to_string(p + 1);
+    return text;
+}
+
+constexpr const char* kResetAllFailedFormat = "The display was not rewritten on module %s.";
+constexpr const char* kCopyLayoutFailedFormat = "The window layout did not reach every module of display %s.";
+
+}  // namespace
+
+CanvasUpdate CanvasEditor::afterObjectCommand(DisplayLayout& d, const ObjectResult& result) {
+    if (context_.op != nullptr &&
+        (result.refusal == ObjectRefusal::TooManyWindows || result.refusal == ObjectRefusal::PbpWindowsMissing))
+        context_.op->message(RefusalText(result.refusal), "", MessageIcon::Warning);
+    CanvasUpdate u = afterCommand(d, result.edit);
+    u.refusal = result.refusal;
+    return u;
+}
+
+#define TESSALY_OBJECT_COMMAND(call)                               \
+    DisplayLayout* d = display();                                  \
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};     \
+    return afterObjectCommand(*d, call(*d))
+
+CanvasUpdate CanvasEditor::group() {
+    TESSALY_OBJECT_COMMAND(GroupSelection);
+}
+
+CanvasUpdate CanvasEditor::ungroup() {
+    TESSALY_OBJECT_COMMAND(UnGroupSelected);
+}
+
+CanvasUpdate CanvasEditor::sendToBack() {
+    TESSALY_OBJECT_COMMAND(SendSelectedToBack);
+}
+
+CanvasUpdate CanvasEditor::returnObjectsToDefault() {
+    TESSALY_OBJECT_COMMAND(ReturnObjectsToDefault);
+}
+
+CanvasUpdate CanvasEditor::returnMetersToDefault() {
+    TESSALY_OBJECT_COMMAND(ReturnMetersToDefault);
+}
+
+CanvasUpdate CanvasEditor::resetAllWindowObjects() {
+    TESSALY_OBJECT_COMMAND(ResetAllWindowObjects);
+}
+
+CanvasUpdate CanvasEditor::swap() {
+    TESSALY_OBJECT_COMMAND(SwapWindows);
+}
+
+CanvasUpdate CanvasEditor::adjustLampSize() {
+    TESSALY_OBJECT_COMMAND(AdjustLampSize);
+}
+
+#undef TESSALY_OBJECT_COMMAND
+
+CanvasUpdate CanvasEditor::standAlone(bool on) {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    return afterObjectCommand(*d, SetStandAlone(*d, on));
+}
+
+CanvasUpdate CanvasEditor::setSize(int divisor) {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    return afterObjectCommand(*d, SetWindowSize(*d, divisor));
+}
+
+CanvasUpdate CanvasEditor::ratio(WindowRatio r) {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    return afterObjectCommand(*d, SetWindowRatio(*d, r));
+}
+
+CanvasUpdate CanvasEditor::layoutGrid(int n) {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    return afterObjectCommand(*d, LayoutGrid(*d, n));
+}
+
+CanvasUpdate CanvasEditor::pictureByPicture(PbpMode mode) {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    return afterObjectCommand(*d, PictureByPicture(*d, mode));
+}
+
+CanvasUpdate CanvasEditor::tallySkin(int skin) {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    return afterObjectCommand(*d, SetTallySkin(*d, skin, objectHooks.tallySkinSizes));
+}
+
+CanvasUpdate CanvasEditor::fullScreen() {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    const LayoutItem* window = d->find(d->selectedItem);
+    CanvasUpdate u;
+    if (window == nullptr || window->kind != ItemKind::Window) {
+        u.edit = EditResult::BadRequest;
+        u.refusal = window == nullptr ? ObjectRefusal::NothingSelected : ObjectRefusal::NotAWindow;
+        return u;
+    }
+    if (!objectHooks.toggleFullScreen) {
+        u.edit = EditResult::BadRequest;
+        u.refusal = ObjectRefusal::Unavailable;
+        return u;
+    }
+    // The write-out saves, tells the modules and writes by itself.
+    objectHooks.toggleFullScreen(*d, window->id);
+    session_.refreshHandles(*d);
+    u.edit = EditResult::Applied;
+    u.repaint = Repaint::All;
+    u.statusText = statusText();
+    return u;
+}
+
+CanvasUpdate CanvasEditor::fullScreenToBackground() {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    const BackgroundToggle t = ToggleBackground(*d);
+    if (t.result.applied() && objectHooks.reportBackgroundWindow)
+        if (const LayoutItem* window = d->find(t.window)) objectHooks.reportBackgroundWindow(*d, *window, t.entered);
+    return afterObjectCommand(*d, t.result);
+}
+
+CanvasUpdate CanvasEditor::resetAll() {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    CanvasUpdate u;
+    if (!objectHooks.writeLayoutFull) {
+        u.edit = EditResult::BadRequest;
+        u.refusal = ObjectRefusal::Unavailable;
+        return u;
+    }
+    if (context_.op != nullptr) context_.op->progressSetSteps(d->moduleCount());
+    const LayoutWriteResult written = objectHooks.writeLayoutFull(*d);
+    if (context_.op != nullptr) {
+        context_.op->progressHide();
+        if (written.status == LayoutWriteResult::Status::Failed)
+            context_.op->message(FormatText(kResetAllFailedFormat, numbersFromOne(written.failedModules).c_str()),
+                                 kCommandDoneCaption, MessageIcon::Warning);
+        else
+            context_.op->message(kCommandDoneText, kCommandDoneCaption, MessageIcon::Information);
+    }
+    session_.refreshHandles(*d);
+    u.edit = EditResult::Applied;
+    u.written = written;
+    u.repaint = Repaint::All;
+    u.statusText = statusText();
+    return u;
+}
+
+CanvasUpdate CanvasEditor::copyLayoutToAllDisplays() {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    CanvasUpdate u;
+    if (displays_.count() < 2) {
+        u.edit = EditResult::BadRequest;
+        u.refusal = ObjectRefusal::NoOtherDisplay;
+        return u;
+    }
+    int steps = 0;
+    const auto windowsIn = [](const DisplayLayout& display) {
+        int n = 0;
+        for (const ModuleRecord* m : display.modules()) n += m->usedWindowSlots();
+        return n;
+    };
+    for (int i = 0; i < displays_.count(); ++i)
+        if (&displays_.at(i) != d) steps += std::min(windowsIn(*d), windowsIn(displays_.at(i)));
+    if (context_.op != nullptr) context_.op->progressSetSteps(steps);
+    std::vector<int> notWritten;
+    bool anyApplied = false;
+    for (int i = 0; i < displays_.count(); ++i) {
+        DisplayLayout& target = displays_.at(i);
+        if (&target == d) continue;
+        const ObjectResult r = CopyWindowLayout(*d, target, [&](int window, int count) {
+            if (context_.op != nullptr)
+                context_.op->progressText(FormatText(kCopyLayoutProgressFormat, target.number + 1, window, count));
+        });
+        if (!r.applied()) continue;
+        anyApplied = true;
+        if (context_.writer != nullptr && !context_.writer->WriteLayoutChanges(target, false).ok())
+            notWritten.push_back(i);
+    }
+    if (context_.op != nullptr) context_.op->progressHide();
+    if (lastArea_) fit(*lastArea_);
+    if (context_.op != nullptr) {
+        if (notWritten.empty())
+            context_.op->message(kCommandDoneText, "", MessageIcon::Information);
+        else
+            context_.op->message(FormatText(kCopyLayoutFailedFormat, numbersFromOne(notWritten).c_str()), "",
+                                 MessageIcon::Warning);
+    }
+    session_.refreshHandles(*d);
+    u.edit = anyApplied ? EditResult::Applied : EditResult::Unchanged;
+    if (!notWritten.empty()) u.written = LayoutWriteResult{LayoutWriteResult::Status::Failed, notWritten};
+    u.repaint = Repaint::All;
     u.statusText = statusText();
     return u;
 }

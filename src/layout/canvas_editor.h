@@ -40,6 +40,7 @@
 #include "layout/hit_test.h"
 #include "layout/layout_model.h"
 #include "layout/layout_writer.h"
+#include "layout/object_commands.h"
 #include "layout/selection_commands.h"
 #include "layout/status_text.h"
 
@@ -58,6 +59,7 @@ struct CanvasUpdate {
     std::optional<std::string> statusText;     // a new status bar text
     EditResult edit = EditResult::Unchanged;   // what the model did
     std::optional<LayoutWriteResult> written;  // set when the write-out ran
+    ObjectRefusal refusal = ObjectRefusal::None;  // why an object command did not act
 };
 
 struct KeyModifiers {
@@ -87,11 +89,27 @@ struct CanvasEditorContext {
     std::function<void(ItemId label)> openLabelEditor;
 };
 
+// The object commands that the transfer layer carries out (empty = not available: the command
+// is refused with ObjectRefusal::Unavailable), and where tally skin sizes come from.
+struct ObjectCommandHooks {
+    // "Fullscreen" / "Resume to Previous Layout": switches the window between its rectangle
+    // and the whole display, saving, telling the modules and writing as the write-out does.
+    std::function<void(DisplayLayout& display, ItemId window)> toggleFullScreen;
+    // "Reset ALL": the full write of the display; progress texts per module come from it.
+    std::function<LayoutWriteResult(DisplayLayout& display)> writeLayoutFull;
+    // "Fullscreen to background": tells the window's module that a background window is, or
+    // no longer is, in use (empty = nothing is sent).
+    std::function<void(DisplayLayout& display, const LayoutItem& window, bool inUse)> reportBackgroundWindow;
+    // The sizes of the tally skin pictures (empty = from each module's tally element file).
+    TallySkinSizes tallySkinSizes;
+};
+
 class CanvasEditor {
   public:
     CanvasEditor(DisplayTable& displays, CanvasEditorContext context);
 
     EditSwitches switches;
+    ObjectCommandHooks objectHooks;
     // The spacing the "Set Auto Arrange" dialog offers first: the last one used in this run.
     AutoArrangeMemory arrangeMemory;
 
@@ -136,6 +154,34 @@ class CanvasEditor {
     CanvasUpdate align(AlignEdge edge);
     CanvasUpdate autoArrange(ArrangeDirection direction, int spacing);  // remembers a valid spacing
     CanvasUpdate closeSelection();
+    // ---- Object commands (context menus). Each checks the gates, runs its model operation and
+    // writes out when it changed something; a refusal is in CanvasUpdate::refusal, and the PBP
+    // refusals are also told to the operator.
+    CanvasUpdate group();
+    CanvasUpdate ungroup();
+    CanvasUpdate sendToBack();
+    CanvasUpdate standAlone(bool on);
+    CanvasUpdate setSize(int divisor);  // 2..6: "1 / 4" … "1 / 36"
+    CanvasUpdate ratio(WindowRatio ratio);
+    CanvasUpdate returnObjectsToDefault();
+    CanvasUpdate returnMetersToDefault();
+    CanvasUpdate resetAllWindowObjects();
+    CanvasUpdate layoutGrid(int n);  // 2, 3, 4, 5, 6 or 8
+    CanvasUpdate pictureByPicture(PbpMode mode);
+    CanvasUpdate swap();
+    // "Fullscreen" or "Resume to Previous Layout" for the selected window (context hook).
+    CanvasUpdate fullScreen();
+    CanvasUpdate fullScreenToBackground();
+    CanvasUpdate adjustLampSize();
+    CanvasUpdate tallySkin(int skin);  // 0 "NONE", 1..8
+    // "Reset ALL": the full write (context hook) under the progress window, then "Done." titled
+    // "QX Tessaly", or the modules that were not rewritten.
+    CanvasUpdate resetAll();
+    // "Copy window layout to all displays": every other display takes the current display's
+    // window layout, one window at a time under the progress text, and is written out; the
+    // current display is fitted again; then "Done.", or the displays not written.
+    CanvasUpdate copyLayoutToAllDisplays();
+
     // "Disable window size limit": every window of every display is exempt from the size
     // limit for the rest of the run (also after rebuilds, at the next fit); shows the warning.
     void disableWindowSizeLimit();
@@ -177,11 +223,13 @@ class CanvasEditor {
     CanvasUpdate writeOut(DisplayLayout& display, CanvasUpdate update);
     CanvasUpdate afterCommand(DisplayLayout& display, EditResult result);
     void markExemptWindows();
+    CanvasUpdate afterObjectCommand(DisplayLayout& display, const ObjectResult& result);
 
     CopySource copySource_;
     DisplayTable& displays_;
     CanvasEditorContext context_;
     CanvasSession session_;
+    std::optional<CanvasArea> lastArea_;  // the area of the last fit, for commands that fit again
 };
 
 }  // namespace tessaly

@@ -197,6 +197,28 @@ EditResult SetItemsShown(DisplayLayout& display, std::span<const ItemId> ids, bo
     return commit(display, plan);
 }
 
+EditResult SetItemStates(DisplayLayout& display, std::span<const ItemStateRequest> requests, bool recordStep) {
+    std::vector<ItemId> ids;
+    for (const ItemStateRequest& q : requests) ids.push_back(q.id);
+    std::vector<LayoutItem*> items;
+    if (const EditResult r = resolve(display, ids, items); r != EditResult::Applied) return r;
+    std::vector<Planned> plan;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!FitsImageFields(*items[i], requests[i].state.moduleRect)) return EditResult::NotEditable;
+        plan.push_back(Planned{items[i], requests[i].state});
+    }
+    if (recordStep) return commit(display, plan);
+    bool changed = false;
+    for (const Planned& p : plan) {
+        if (StateOf(*p.item) == p.after) continue;
+        ApplyItemState(display, *p.item, p.after);
+        changed = true;
+    }
+    if (!changed) return EditResult::Unchanged;
+    display.undo().clearRedo();
+    return EditResult::Applied;
+}
+
 EditResult Undo(DisplayLayout& display) {
     UndoStack& stack = display.undo();
     if (stack.empty()) return EditResult::NothingToUndo;

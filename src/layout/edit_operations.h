@@ -61,6 +61,19 @@ std::optional<std::vector<ItemRect>> MovedRects(const DisplayLayout& display, st
 // Shows or hides the items (windows: the switched-off bit; meter bars: in use).
 [[nodiscard]] EditResult SetItemsShown(DisplayLayout& display, std::span<const ItemId> ids, bool shown);
 
+// Gives each item exactly the state named: rectangles that the caller has normalized already
+// (NormalizedRect, in the mode its command asks for) and shown flags. Every item must exist,
+// have image geometry and take its rectangle in its image fields, else nothing changes. With
+// `recordStep` false the change is applied without an undo step (the commands whose history
+// the spec leaves out); the redo side is still cleared, since its steps would put back states
+// that no longer follow each other.
+struct ItemStateRequest {
+    ItemId id;
+    ItemState state;
+};
+[[nodiscard]] EditResult SetItemStates(DisplayLayout& display, std::span<const ItemStateRequest> requests,
+                                       bool recordStep = true);
+
 // Puts back the states before the newest step (Undo) or after the step undone last (Redo),
 // exactly as recorded, and clears the selection. Only the items of the step change. With no
 // step: NothingToUndo (show kNoMoreLevelText) or NothingToRedo, and nothing changes.

@@ -22,7 +22,8 @@ HandleMask OfferedHandles(const LayoutItem& item) {
         case ItemKind::Temperature:
             return kSideMiddleHandles;
         case ItemKind::Indicator:
-            return item.isLamp ? 0 : kSideMiddleHandles;
+            // A lamp offers handles only once "Adjust SIZE" has cleared its no-handles flag.
+            return item.isLamp ? kAllHandles : kSideMiddleHandles;
         case ItemKind::AudioMeter:
             return kTopBottomMiddleHandles;
         case ItemKind::AnalogClock:

@@ -96,6 +96,11 @@ inline constexpr std::uint32_t kUnicodeLabelBit = 0x20u;
 inline constexpr std::size_t kRecordFontLetter = 5;
 inline constexpr std::size_t kRecordGeometry = 16;
 inline constexpr std::size_t kLampSecondReference = 32;  // tally lamp records, 32-bit
+// Where this system keeps a tally lamp's skin inside its record (the byte that names the font
+// of a label names the picture of a lamp): 0 = none, 1..4 the green, 5..8 the red pictures of
+// the module's tally skin element file. Record offset.
+inline constexpr std::size_t kLampSkin = 5;
+inline constexpr std::uint8_t kLampSkinCount = 8;
 inline constexpr std::size_t kRecordText = 36;
 
 // ---- Offsets within an audio meter bar entry ----

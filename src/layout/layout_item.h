@@ -83,6 +83,9 @@ struct LayoutItem {
     // Audio meter bars: bar number; recordOffset is the table entry.
     std::uint8_t meterBar = 0;
     std::size_t meterStyleOffset = 0;
+    // "Stand Alone": the bar no longer belongs to its window; closing the window leaves it
+    // shown. Kept by the item (the image has no field for it) until the items are rebuilt.
+    bool standAlone = false;
 
     // Digital clocks and the temperature readout: the extent of their preview text measured
     // with the item's font at the display's scale (canvas pixels). When set it is the size of

@@ -175,7 +175,8 @@ EditResult CloseSelection(DisplayLayout& display) {
         for (const LayoutItem* lamp : item->lampItems) add(lamp);
         for (const LayoutItem* tag : item->tagItems) add(tag);
         if (item->group != nullptr && item->group->anchor == item) {
-            for (const LayoutItem* bar : item->group->meterBars) add(bar);
+            for (const LayoutItem* bar : item->group->meterBars)
+                if (bar != nullptr && !bar->standAlone) add(bar);
             add(item->group->label);
         }
     }

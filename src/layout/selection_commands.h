@@ -73,7 +73,7 @@ struct AutoArrangeMemory {
 
 // Hides the selected item and every member of the multi-selection, except full-screen items;
 // a window also hides its short and long labels, its four tally lamps, its status tags, and
-// its group's meter bars and label. Clears the selection when anything was hidden. One step.
+// its group's label and meter bars (not those marked "Stand Alone"). Clears the selection when anything was hidden. One step.
 // BadRequest with nothing selected (or only full-screen items).
 [[nodiscard]] EditResult CloseSelection(DisplayLayout& display);
 

@@ -80,6 +80,8 @@ class UndoStack {
     const LayoutEdit& at(int level) const { return undo_.at(static_cast<std::size_t>(level)); }
     const LayoutEdit& redoAt(int level) const { return redo_.at(static_cast<std::size_t>(level)); }
     void clear();
+    // Forgets the redo side only (a change made without a step of its own).
+    void clearRedo() { redo_.clear(); }
     void dropNewest() {
         if (!undo_.empty()) undo_.pop_front();
     }

@@ -111,5 +111,74 @@ TEST_F(CliLayout, ShowWriteAndFullScreen) {
     EXPECT_EQ(run({"layout", "show"}).exitStatus, 2);
 }
 
+// The lamp record (window block offset 52 + 44 × lamp, geometry at record offset 16) of the
+// first window of the module's first unit of the chain (the unit that carries the borders).
+struct LampRecord {
+    Box box;
+    bool shown = false;
+    friend bool operator==(const LampRecord&, const LampRecord&) = default;
+};
+
+bool ModuleHasLampRecord(const sim::VirtualModule& module, const LampRecord& lamp) {
+    for (int unit = 0; unit < module.unitCount(); ++unit) {
+        const std::vector<Byte> image = module.layoutImage(unit);
+        const std::size_t record = kWindowBlocks + 52;
+        const std::size_t g = record + 16;
+        const LampRecord seen{Box{le16(image, g), le16(image, g + 2), le16(image, g + 4), le16(image, g + 6)},
+                              (le32(image, record) & 0x80000000u) != 0};
+        if (seen == lamp) return true;
+    }
+    return false;
+}
+
+TEST_F(CliLayout, LayoutThreeByThreePutsTheModulesWindowsIntoTheirCells) {
+    const CliResult r = run({"edit", "--display", "1", "--script", "layout 3x3"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).at(0), "1: layout 3x3: applied");
+    EXPECT_EQ(Lines(r.out).at(1), "write-outs: 1");
+    // Eight windows in module order and input order, 640 x 360 cells; the first keeps its
+    // 6-pixel colour border inside its cell, the third's border skin is drawn inside its own.
+    const std::vector<Box> cells = {{6, 6, 628, 348},      {640, 0, 640, 360},   {1280, 0, 640, 360},
+                                    {0, 360, 640, 360},    {640, 360, 640, 360}, {1280, 360, 640, 360},
+                                    {0, 720, 640, 360},    {640, 720, 640, 360}};
+    for (const Box& cell : cells)
+        EXPECT_TRUE(ModuleShowsWindowAt(*module, cell)) << cell.x << "," << cell.y << " " << cell.width;
+}
+
+TEST_F(CliLayout, LampSizesSetOnTheCanvasReachTheModule) {
+    // The first unit's first lamp: 24 x 24 at (24, 32).
+    ASSERT_TRUE(ModuleHasLampRecord(*module, LampRecord{Box{24, 32, 24, 24}, true}));
+    const CliResult r = run({"edit", "--display", "1", "--script",
+                             "click w1.lamp1; adjust-size; resize w1.lamp1 bottom-right 16 8"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(ModuleHasLampRecord(*module, LampRecord{Box{24, 32, 40, 32}, true}));
+    // Every run starts from the module's latest stored layout: the lamp is 24 x 24 again.
+    const CliResult none = run({"edit", "--display", "1", "--script", "click w1.lamp1; tally-skin 0"});
+    ASSERT_EQ(none.exitStatus, 0) << none.err;
+    EXPECT_TRUE(ModuleHasLampRecord(*module, LampRecord{Box{24, 32, 24, 24}, false})) << none.out;
+}
+
+TEST_F(CliLayout, ObjectCommandsSayWhyTheyRefuse) {
+    struct Case {
+        std::string script;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"layout pbp-a", "refused: Can't process more 4 windows"},
+        {"select w1 m1.label1; swap", "refused: Swap needs two selected windows."},
+        {"click w2; tally-skin 3", "refused: The command acts on a tally lamp."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const CliResult r = run({"edit", "--display", "1", "--script", c.script});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+    }
+    const CliResult pbp = run({"edit", "--display", "1", "--script", "layout pbp-b"});
+    EXPECT_NE(pbp.err.find("Can't process more 4 windows\n"), std::string::npos) << pbp.err;  // the message box
+    EXPECT_EQ(run({"edit", "--display", "1", "--script", "size 1/7"}).exitStatus, 2);
+    EXPECT_EQ(run({"edit", "--display", "1", "--script", "tally-skin 9"}).exitStatus, 2);
+}
+
 }  // namespace
 }  // namespace tessaly
