@@ -592,7 +592,7 @@ class ObjectCommandEditorTest : public ::testing::Test {
     DisplayTable displays;
     testing::ScriptedOperator op;
     testing::RecordingLayoutWriter writer;
-    CanvasEditor editor{displays, CanvasEditorContext{&op, &writer, {}, {}, {}, {}, {}}};
+    CanvasEditor editor{displays, CanvasEditorContext{&op, &writer, {}, {}, {}, {}, {}, {}, {}}};
 };
 
 TEST_F(ObjectCommandEditorTest, CommandsWriteOutWhenTheyChangeTheLayoutAndSayWhyWhenTheyDoNot) {
