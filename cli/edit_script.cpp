@@ -180,6 +180,9 @@ std::optional<Gesture> parseGesture(const std::vector<std::string>& w, std::stri
     } else if (verb == "undo" || verb == "redo") {
         if (w.size() != 1) return fail(verb + " takes nothing");
         g.op = verb == "undo" ? Gesture::Op::Undo : Gesture::Op::Redo;
+    } else if (verb == "copy" || verb == "paste") {
+        if (w.size() != 1) return fail(verb + " takes nothing");
+        g.op = verb == "copy" ? Gesture::Op::Copy : Gesture::Op::Paste;
     } else if (verb == "snap" || verb == "lock") {
         if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail(verb + " needs on or off");
         g.op = verb == "snap" ? Gesture::Op::Snap : Gesture::Op::Lock;
@@ -415,6 +418,16 @@ StepOutcome ApplyGesture(CanvasEditor& editor, const Gesture& g) {
         case Gesture::Op::ResetAll: {
             const CanvasUpdate u = editor.resetAll();
             if (u.written && !u.written->ok()) return {true, "refused: not every module was rewritten"};
+            return judged(u, "unchanged");
+        }
+        case Gesture::Op::Copy: {
+            if (editor.copy().edit == EditResult::BadRequest) return {true, "refused: nothing is selected"};
+            const LayoutItem* source = display->find(editor.copySource());
+            return {false, "copied " + (source != nullptr ? ItemName(*source) : std::string("?"))};
+        }
+        case Gesture::Op::Paste: {
+            const CanvasUpdate u = editor.paste();
+            if (u.edit != EditResult::Applied) return {true, "refused: nothing was pasted"};
             return judged(u, "unchanged");
         }
     }

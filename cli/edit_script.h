@@ -17,6 +17,8 @@
 //   delete                      the Delete key
 //   key left|right|up|down|delete|ctrl [COUNT]   press and release, COUNT times
 //   undo | redo
+//   copy                        "Copy": the selected item becomes the source
+//   paste                       "Paste" onto the selection (the multi-selection, then the selected item)
 //   snap on|off | lock on|off   the "Snap to grid" and "Lock all objects" switches
 // The object commands of the context menus, on the current selection:
 //   group | ungroup | back      "Group", "UnGroup", "Send to back"
@@ -74,6 +76,8 @@ struct Gesture {
         TallySkin,
         CopyLayoutAll,
         ResetAll,
+        Copy,
+        Paste,
     };
     Op op = Op::Click;
     std::string text;  // the gesture as written

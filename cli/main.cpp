@@ -100,6 +100,7 @@ const std::array<Subcommand, 18> kSubcommands{{
      "          | ratio 16:9|4:3 | defaults objects|meters|all | layout 2x2|3x3|4x4|5x5|6x6|8x8|pbp-a|pbp-b\n"
      "          | swap | background | fullscreen | adjust-size | tally-skin 0..8 | copy-layout-all\n"
      "          | reset-all\n"
+     "          | copy | paste\n"
      "          (NAME: w3, w3.lamp2, w3.tag1, m1.label5, m1.long5, m1.meter17, m1.clock, m1.analog,\n"
      "          m1.temp, m1.logo; HANDLE: top-left, top, top-right, left, right, bottom-left, bottom,\n"
      "          bottom-right; module pixels)",

@@ -196,7 +196,7 @@ CanvasUpdate CanvasEditor::finishGesture(DisplayLayout& d, KeyModifiers mods) {
 
 // ---- Keyboard ----
 
-CanvasUpdate CanvasEditor::keyPress(EditKey key, KeyModifiers) {
+CanvasUpdate CanvasEditor::keyPress(EditKey key, KeyModifiers mods) {
     DisplayLayout* d = display();
     CanvasUpdate u;
     if (d == nullptr || progressOpen()) return u;
@@ -236,6 +236,12 @@ CanvasUpdate CanvasEditor::keyPress(EditKey key, KeyModifiers) {
             u.edit = CloseSelection(*d);
             break;
         }
+        case EditKey::C:
+            return mods.ctrl ? copy() : u;
+        case EditKey::V:
+            return mods.ctrl ? paste() : u;
+        case EditKey::Insert:
+            return mods.ctrl ? copy() : mods.shift ? paste() : u;
         case EditKey::Other:
             return u;
     }
@@ -557,6 +563,47 @@ std::string CanvasEditor::statusText() const {
                       : selected != nullptr ? selected->moduleRect
                                             : d->resolutionRect,
                       context_.statusSources);
+}
+
+// ---- Copy and paste ----
+
+CanvasUpdate CanvasEditor::copy() {
+    DisplayLayout* d = display();
+    CanvasUpdate u;
+    if (d == nullptr || progressOpen()) return u;
+    switch (Copy(*d, copySource_)) {
+        case CopyResult::Copied:
+            break;
+        case CopyResult::UnicodeLabel:
+            if (context_.op != nullptr)
+                context_.op->message(kUnicodeCopyText, kUnicodeCopyCaption, MessageIcon::Warning);
+            break;
+        case CopyResult::NothingSelected:
+            u.edit = EditResult::BadRequest;
+            break;
+    }
+    return u;
+}
+
+CanvasUpdate CanvasEditor::paste() {
+    DisplayLayout* d = display();
+    if (d == nullptr || progressOpen()) return CanvasUpdate{};
+    Operator* op = context_.op;
+    const LayoutItem* source = copySource_.resolve(displays_);
+    const int targets = static_cast<int>(PasteTargets(*d).size());
+    const bool counted = targets > 1 && op != nullptr;
+    if (counted) op->progressSetSteps(targets);
+    const PasteResult r = Paste(*d, source, [&](int number, int count) {
+        if (counted) op->progressText(FormatText(kPasteProgressFormat, number, count));
+    });
+    if (counted) op->progressHide();
+    CanvasUpdate u = afterCommand(*d, r.edit);
+    if (op == nullptr) return u;
+    if (r.edit != EditResult::Applied)
+        op->message(kPasteFalseText, "", MessageIcon::None);
+    else if (targets > 1 && (!u.written || u.written->ok()))
+        op->message(kPasteDoneText, kPasteDoneCaption, MessageIcon::Information);
+    return u;
 }
 
 CanvasUpdate CanvasEditor::writeOut(DisplayLayout& d, CanvasUpdate update) {

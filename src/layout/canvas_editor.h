@@ -30,6 +30,7 @@
 #include "common/ports.h"
 #include "layout/canvas_fit.h"
 #include "layout/canvas_session.h"
+#include "layout/copy_paste.h"
 #include "layout/display_layout.h"
 #include "layout/edit_gate.h"
 #include "layout/edit_operations.h"
@@ -66,7 +67,9 @@ struct KeyModifiers {
     bool shift = false;
 };
 
-enum class EditKey : std::uint8_t { Left, Up, Right, Down, Delete, Control, Other };
+// C, V and Insert act only with their modifiers: Ctrl+C and Ctrl+Insert copy, Ctrl+V and
+// Shift+Insert paste.
+enum class EditKey : std::uint8_t { Left, Up, Right, Down, Delete, Control, C, V, Insert, Other };
 
 // What the editor needs from the rest of the program.
 struct CanvasEditorContext {
@@ -109,6 +112,10 @@ class CanvasEditor {
     ObjectCommandHooks objectHooks;
     // The spacing the "Set Auto Arrange" dialog offers first: the last one used in this run.
     AutoArrangeMemory arrangeMemory;
+
+    // The item "Copy" remembered (program-wide, named by id); none once the items it named were
+    // rebuilt.
+    ItemId copySource() { return copySource_.resolve(displays_) != nullptr ? copySource_.id() : ItemId{}; }
 
     CanvasSession& session() { return session_; }
     const CanvasSession& session() const { return session_; }
@@ -181,6 +188,18 @@ class CanvasEditor {
     // A command that wrote by itself (a double click's) asks the next release not to write.
     void skipNextWriteOut() { session_.skipNextWriteOut = true; }
 
+    // ---- Copy and paste (menus "Copy" and "Paste"; the keys reach them through keyPress) ----
+    // "Copy": the selected item becomes the source; a Unicode label is remembered but the
+    // operator is warned (kUnicodeCopyText titled kUnicodeCopyCaption). BadRequest with nothing
+    // selected; nothing is written.
+    CanvasUpdate copy();
+    // "Paste": the targets take the source's size and properties (Paste). With more than one
+    // target the progress window counts them ("Paste item ( %d / %d ) ...." for each target of
+    // a matching kind) and is hidden again. When something changed: the write-out, then with
+    // several targets "Done." titled "QX Tessaly" (not when the write-out failed: it has told
+    // the operator which modules). Otherwise " Paste False !".
+    CanvasUpdate paste();
+
     // ---- Script gestures (the same path as the pointer, by item id) ----
     // A click on the item: selected (with `mods.ctrl` added to the multi-selection), then the
     // release steps. The item need not be the front-most at any point.
@@ -206,6 +225,7 @@ class CanvasEditor {
     void markExemptWindows();
     CanvasUpdate afterObjectCommand(DisplayLayout& display, const ObjectResult& result);
 
+    CopySource copySource_;
     DisplayTable& displays_;
     CanvasEditorContext context_;
     CanvasSession session_;

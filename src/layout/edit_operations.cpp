@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "layout/item_geometry.h"
+#include "layout/layout_image.h"
+#include "layout/module_record.h"
 #include "layout/normalize_item.h"
 
 namespace tessaly {
@@ -36,8 +38,25 @@ EditResult resolve(Display& display, std::span<const ItemId> ids, std::vector<It
     return EditResult::Applied;
 }
 
-// Applies the planned states of the items that really change and pushes them as one step.
-EditResult commit(DisplayLayout& display, const std::vector<Planned>& plan) {
+// Writes one side of attribute byte changes into the images of their items' modules.
+void writeBytes(DisplayLayout& display, const ImageBytesChange& c, bool forward) {
+    LayoutItem* item = display.find(c.id);
+    const std::vector<Byte>& bytes = forward ? c.after : c.before;
+    std::copy(bytes.begin(), bytes.end(), item->module->image.bytes.begin() + static_cast<std::ptrdiff_t>(c.offset));
+}
+
+// Whether the item and its module's image can take the byte change: inside the image, the
+// sides of equal length.
+bool fitsImage(const DisplayLayout& display, const ImageBytesChange& c) {
+    const LayoutItem* item = display.find(c.id);
+    return item != nullptr && item->module != nullptr && c.before.size() == c.after.size() &&
+           c.offset <= kModuleLayoutImageSize && c.after.size() <= kModuleLayoutImageSize - c.offset;
+}
+
+// Applies the planned states of the items that really change, and the attribute bytes, and
+// pushes them as one step.
+EditResult commit(DisplayLayout& display, const std::vector<Planned>& plan,
+                  std::vector<ImageBytesChange> bytes = {}) {
     LayoutEdit step;
     std::vector<const Planned*> changed;
     for (const Planned& p : plan) {
@@ -46,8 +65,11 @@ EditResult commit(DisplayLayout& display, const std::vector<Planned>& plan) {
         if (!step.add(ItemChange{p.item->id, before, p.after})) return EditResult::BadRequest;
         changed.push_back(&p);
     }
+    for (ImageBytesChange& c : bytes)
+        if (c.before != c.after && !step.addBytes(std::move(c))) return EditResult::BadRequest;
     if (step.empty()) return EditResult::Unchanged;
     for (const Planned* p : changed) ApplyItemState(display, *p->item, p->after);
+    for (const ImageBytesChange& c : step.byteChanges()) writeBytes(display, c, true);
     display.undo().push(std::move(step));
     return EditResult::Applied;
 }
@@ -103,10 +125,17 @@ EditResult replay(DisplayLayout& display, const LayoutEdit& step, bool forward) 
             return EditResult::NotEditable;
         plan.push_back(Planned{item, state});
     }
+    for (const ImageBytesChange& c : step.byteChanges())
+        if (!fitsImage(display, c)) return EditResult::UnknownItem;
     // Backwards when undoing, so that a step naming an item twice would still end at its first
     // "before".
     if (!forward) std::reverse(plan.begin(), plan.end());
     for (const Planned& p : plan) ApplyItemState(display, *p.item, p.after);
+    const std::vector<ImageBytesChange>& bytes = step.byteChanges();
+    if (forward)
+        for (const ImageBytesChange& c : bytes) writeBytes(display, c, true);
+    else
+        for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) writeBytes(display, *it, false);
     display.clearSelection();
     return EditResult::Applied;
 }
@@ -204,6 +233,73 @@ EditResult Redo(DisplayLayout& display) {
     const EditResult r = replay(display, stack.redoAt(0), true);
     if (r == EditResult::Applied) stack.moveNewestRedoToUndo();
     return r;
+}
+
+namespace {
+
+// The image bytes an item's geometry (and, for meter bars, the rest of their entry) occupies.
+struct ByteRange {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+ByteRange geometryBytes(const LayoutItem& item) {
+    if (item.kind == ItemKind::AudioMeter) return ByteRange{item.recordOffset, layout_image::kMeterEntrySize};
+    if (item.kind == ItemKind::Window) return ByteRange{layout_image::windowGeometry(item.inputIndex), 8};
+    return ByteRange{item.geometryOffset.value_or(0), item.geometryOffset ? 8u : 0u};
+}
+
+bool overlaps(std::size_t offset, std::size_t size, const ByteRange& r) {
+    return r.size != 0 && offset < r.offset + r.size && r.offset < offset + size;
+}
+
+// The before and after sides of one attribute byte request, or why it is refused.
+EditResult planBytes(const DisplayLayout& display, const ImageBytesRequest& q, ImageBytesChange& out) {
+    const LayoutItem* item = display.find(q.id);
+    if (item == nullptr) return EditResult::UnknownItem;
+    if (item->module == nullptr) return EditResult::NotEditable;
+    if (q.bytes.empty() || q.offset > kModuleLayoutImageSize || q.bytes.size() > kModuleLayoutImageSize - q.offset ||
+        overlaps(q.offset, q.bytes.size(), geometryBytes(*item)))
+        return EditResult::BadRequest;
+    const ModuleLayoutImage& image = item->module->image;
+    // The top byte of an object record's flag word holds its shown bit.
+    if (item->kind != ItemKind::Window && item->kind != ItemKind::AudioMeter) {
+        const std::size_t top = item->recordOffset + layout_image::kRecordFlags + 3;
+        if (overlaps(q.offset, q.bytes.size(), ByteRange{top, 1}) &&
+            ((q.bytes[top - q.offset] ^ image.bytes[top]) & 0x80) != 0)
+            return EditResult::BadRequest;
+    }
+    const auto from = image.bytes.begin() + static_cast<std::ptrdiff_t>(q.offset);
+    out = ImageBytesChange{q.id, q.offset, std::vector<Byte>(from, from + static_cast<std::ptrdiff_t>(q.bytes.size())),
+                           q.bytes};
+    return EditResult::Applied;
+}
+
+}  // namespace
+
+EditResult SetItemRectsAndBytes(DisplayLayout& display, std::span<const ItemRect> requests,
+                                std::span<const ImageBytesRequest> bytes) {
+    if (requests.empty() && bytes.empty()) return EditResult::BadRequest;
+    std::vector<Planned> plan;
+    if (!requests.empty()) {
+        std::vector<ItemId> ids;
+        for (const ItemRect& q : requests) ids.push_back(q.id);
+        std::vector<LayoutItem*> items;
+        if (const EditResult r = resolve(display, ids, items); r != EditResult::Applied) return r;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Rect& q = requests[i].moduleRect;
+            const std::optional<Rect> r =
+                NormalizedRect(display, *items[i], NormalizeMode::Set, q.left, q.top, q.width(), q.height());
+            if (!r) return EditResult::NotEditable;
+            plan.push_back(Planned{items[i], ItemState{*r, items[i]->shown}});
+        }
+    }
+    std::vector<ImageBytesChange> changes;
+    for (const ImageBytesRequest& q : bytes) {
+        ImageBytesChange c;
+        if (const EditResult r = planBytes(display, q, c); r != EditResult::Applied) return r;
+        changes.push_back(std::move(c));
+    }
+    return commit(display, plan, std::move(changes));
 }
 
 }  // namespace tessaly

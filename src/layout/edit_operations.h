@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bytes.h"
 #include "layout/display_layout.h"
 #include "layout/item_id.h"
 #include "layout/rect.h"
@@ -78,5 +79,24 @@ struct ItemStateRequest {
 // step: NothingToUndo (show kNoMoreLevelText) or NothingToRedo, and nothing changes.
 [[nodiscard]] EditResult Undo(DisplayLayout& display);
 [[nodiscard]] EditResult Redo(DisplayLayout& display);
+
+// Attribute bytes for the image of an item's module: its record's style bits, colours, border
+// or detection settings. Never the item's geometry, and never its shown flag: those are the
+// item's state and change through the rectangles and SetItemsShown.
+struct ImageBytesRequest {
+    ItemId id;
+    std::size_t offset = 0;  // image offset
+    std::vector<Byte> bytes;
+};
+
+// Gives each item its rectangle (normalized as SetItemRects does) and writes the attribute
+// bytes, all as ONE step; what already holds the request is left out of the step (Unchanged
+// when nothing is left). Refused, with nothing changed: nothing requested (BadRequest); an
+// unknown item (UnknownItem); a rectangle for an item without image geometry (NotEditable) or
+// for an item named twice (BadRequest); bytes that are empty, reach beyond the image, cover
+// the item's geometry or would change its record's shown bit (BadRequest). Each list holds at
+// most LayoutEdit::kCapacity entries.
+[[nodiscard]] EditResult SetItemRectsAndBytes(DisplayLayout& display, std::span<const ItemRect> requests,
+                                              std::span<const ImageBytesRequest> bytes);
 
 }  // namespace tessaly

@@ -10,6 +10,12 @@ bool LayoutEdit::add(const ItemChange& change) {
     return true;
 }
 
+bool LayoutEdit::addBytes(ImageBytesChange change) {
+    if (static_cast<int>(bytes_.size()) >= kCapacity) return false;
+    bytes_.push_back(std::move(change));
+    return true;
+}
+
 void UndoStack::push(LayoutEdit step) {
     undo_.push_front(std::move(step));
     while (size() > kLevels) undo_.pop_back();

@@ -14,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+#include "common/bytes.h"
 #include "common/record_sizes.h"
 #include "layout/item_id.h"
 #include "layout/rect.h"
@@ -33,6 +34,16 @@ struct ItemChange {
     ItemState after;
 };
 
+// A change of image bytes that are neither geometry nor a shown flag (an item's record
+// attributes: style bits, colours, border and detection settings), named by the item whose
+// module image holds them. `before` and `after` have the same length.
+struct ImageBytesChange {
+    ItemId id;
+    std::size_t offset = 0;  // image offset
+    std::vector<Byte> before;
+    std::vector<Byte> after;
+};
+
 // One step of the history: the changes of one operation, in the order they were made.
 class LayoutEdit {
   public:
@@ -41,12 +52,18 @@ class LayoutEdit {
     // False (and nothing stored) when the step already holds kCapacity changes.
     bool add(const ItemChange& change);
     int count() const { return static_cast<int>(changes_.size()); }
-    bool empty() const { return changes_.empty(); }
+    bool empty() const { return changes_.empty() && bytes_.empty(); }
     const ItemChange& at(int i) const { return changes_.at(static_cast<std::size_t>(i)); }
     const std::vector<ItemChange>& changes() const { return changes_; }
 
+    // Attribute bytes the step changed besides the item states (put back after them on undo
+    // and redo). False (and nothing stored) when the step already holds kCapacity of them.
+    bool addBytes(ImageBytesChange change);
+    const std::vector<ImageBytesChange>& byteChanges() const { return bytes_; }
+
   private:
     std::vector<ItemChange> changes_;
+    std::vector<ImageBytesChange> bytes_;
 };
 
 class UndoStack {
