@@ -242,6 +242,7 @@ class UiTest : public QObject {
     void frameMenusHoldTheCommandTable();
     void canvasMenusFollowTheirDescription();
     void fullScreenAndResetAllRunFromTheCanvasMenus();
+    void layoutCopyAndPasteRunFromTheCanvasMenus();
 };
 
 void UiTest::frameOpensInPreparedWorkingFolder() {
@@ -1278,6 +1279,51 @@ void UiTest::fullScreenAndResetAllRunFromTheCanvasMenus() {
     QCOMPARE(f.op.messages.back().text, std::string("Done."));
     QCOMPARE(f.op.messages.back().caption, std::string("QX Tessaly"));
     QVERIFY(!f.frame->progressWindow()->isVisible());
+    f.program->link.connections().closeAll();
+}
+
+void UiTest::layoutCopyAndPasteRunFromTheCanvasMenus() {
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    QCOMPARE(f.create(), 0);
+    QCoreApplication::processEvents();
+    tessaly::DisplayLayout& d = *f.frame->canvas()->editor()->display();
+    std::vector<tessaly::LayoutItem*> windows;
+    for (tessaly::ModuleRecord* m : d.modules())
+        for (tessaly::LayoutItem* w : m->windowItems)
+            if (w != nullptr && w->shown) windows.push_back(w);
+    QVERIFY(windows.size() >= 2);
+
+    // "Layout" "3 x 3" from the Display Menu: the first window fills the first cell.
+    d.clearSelection();
+    QMenu* menu = f.frame->prepareCanvasMenu();
+    QCOMPARE(menu->title(), QStringLiteral("Display Menu"));
+    QAction* grid = menu->findChild<QAction*>(QStringLiteral("Layout3x3"));
+    QVERIFY(grid != nullptr && grid->isEnabled());
+    grid->trigger();
+    const int cellWidth = d.resolutionRect.width() / 3 / 8 * 8;
+    const int cellHeight = d.resolutionRect.height() / 3;
+    QVERIFY(windows[0]->moduleRect.left >= 0 && windows[0]->moduleRect.right <= cellWidth);
+    QVERIFY(windows[0]->moduleRect.top >= 0 && windows[0]->moduleRect.bottom <= cellHeight);
+    QVERIFY(windows[1]->moduleRect.left >= cellWidth);
+
+    // "Copy" on the first window, "Paste" on the second: the second takes the first's size.
+    tessaly::CanvasEditor& editor = *f.frame->canvas()->editor();
+    (void)editor.dragItem(windows[0]->id, tessaly::DragHandle::BottomRight, tessaly::Point{-40, -24});
+    const tessaly::Rect source = windows[0]->moduleRect;
+    d.clearSelection();
+    d.selectedItem = windows[0]->id;
+    menu = f.frame->prepareCanvasMenu();
+    QCOMPARE(menu->title(), QStringLiteral("Window Menu"));
+    menu->findChild<QAction*>(QStringLiteral("Copy"))->trigger();
+    d.clearSelection();
+    d.selectedItem = windows[1]->id;
+    menu = f.frame->prepareCanvasMenu();
+    QAction* paste = menu->findChild<QAction*>(QStringLiteral("Paste"));
+    QVERIFY(paste != nullptr && paste->isEnabled());
+    paste->trigger();
+    QCOMPARE(windows[1]->moduleRect.width(), source.width());
+    QCOMPARE(windows[1]->moduleRect.height(), source.height());
     f.program->link.connections().closeAll();
 }
 

@@ -52,6 +52,13 @@ EditKey editKeyOf(int key) {
             return EditKey::Delete;
         case Qt::Key_Control:
             return EditKey::Control;
+        // Ctrl+C / Ctrl+Insert copy, Ctrl+V / Shift+Insert paste (the editor checks the modifiers).
+        case Qt::Key_C:
+            return EditKey::C;
+        case Qt::Key_V:
+            return EditKey::V;
+        case Qt::Key_Insert:
+            return EditKey::Insert;
         default:
             return EditKey::Other;
     }
@@ -147,6 +154,10 @@ void CChildView::autoArrange(ArrangeDirection direction, int spacing) {
 
 void CChildView::closeSelection() {
     if (editor_) apply(editor_->closeSelection());
+}
+
+void CChildView::runEditorCommand(const std::function<CanvasUpdate(CanvasEditor&)>& command) {
+    if (editor_) apply(command(*editor_));
 }
 
 void CChildView::setShowSourceNumbers(bool on) {

@@ -83,6 +83,8 @@ class CChildView : public QWidget {
     void autoArrange(ArrangeDirection direction, int spacing);
     // "Close" (and the Delete key): hides the selection; writes out when it changed something.
     void closeSelection();
+    // Runs one editor command (an object command, copy, paste) and shows what it changed.
+    void runEditorCommand(const std::function<CanvasUpdate(CanvasEditor&)>& command);
     // "Show Window Source Numbers": redraws the display with or without them.
     void setShowSourceNumbers(bool on);
 

@@ -181,6 +181,8 @@ class CMainFrame : public QMainWindow {
     // Enables the commands and their tool bar buttons for what is there now (handlers, displays).
     void updateCommandStates();
     void resetAll();
+    // The object commands, copy and paste of the context menus, through the canvas's editor.
+    void runObjectCommand(MenuCommand command);
     void toggleFullScreen();
     void updateToModule();
     void toggleSnapToGrid();

@@ -13,7 +13,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QToolBar>
+#include <functional>
 
+#include "layout/object_commands.h"
 #include "link/link.h"
 #include "shell/gui_size.h"
 #include "shell/startup.h"
@@ -65,6 +67,19 @@ constexpr MenuCommand kWiredMenuCommands[] = {
     MenuCommand::AlignCenter,      MenuCommand::AlignBottom,     MenuCommand::ArrangeHorizontal,
     MenuCommand::ArrangeVertical,  MenuCommand::Close,           MenuCommand::Undo,
     MenuCommand::Redo,             MenuCommand::FullScreen,      MenuCommand::ResetAll,
+    MenuCommand::Group,            MenuCommand::UnGroup,         MenuCommand::StandAloneOn,
+    MenuCommand::StandAloneOff,    MenuCommand::Swap,            MenuCommand::SendToBack,
+    MenuCommand::SetSize4,         MenuCommand::SetSize9,        MenuCommand::SetSize16,
+    MenuCommand::SetSize25,        MenuCommand::SetSize36,       MenuCommand::Ratio16x9,
+    MenuCommand::Ratio4x3,         MenuCommand::ReturnObjectsToDefault, MenuCommand::ReturnMetersToDefault,
+    MenuCommand::ResetAllWindowObjects, MenuCommand::Layout2x2,  MenuCommand::Layout3x3,
+    MenuCommand::Layout4x4,        MenuCommand::Layout5x5,       MenuCommand::Layout6x6,
+    MenuCommand::Layout8x8,        MenuCommand::PbpA,            MenuCommand::PbpB,
+    MenuCommand::CopyLayoutToAllDisplays, MenuCommand::FullScreenToBackground, MenuCommand::TallySkinNone,
+    MenuCommand::TallySkinGreen1,  MenuCommand::TallySkinGreen2, MenuCommand::TallySkinGreen3,
+    MenuCommand::TallySkinGreen4,  MenuCommand::TallySkinRed1,   MenuCommand::TallySkinRed2,
+    MenuCommand::TallySkinRed3,    MenuCommand::TallySkinRed4,   MenuCommand::AdjustSize,
+    MenuCommand::Copy,             MenuCommand::Paste,
 };
 
 std::optional<ProgramStamp> StampOf(const QString& path) {
@@ -196,12 +211,14 @@ void CMainFrame::installCommandHandlers() {
     h[fc::kAlignRight] = [this] { runMenuCommand(MenuCommand::AlignRight); };
     h[fc::kAlignTop] = [this] { runMenuCommand(MenuCommand::AlignTop); };
     h[fc::kAlignBottom] = [this] { runMenuCommand(MenuCommand::AlignBottom); };
+    h[fc::kCopy] = [this] { runMenuCommand(MenuCommand::Copy); };
+    h[fc::kPaste] = [this] { runMenuCommand(MenuCommand::Paste); };
     h[fc::kNextPane] = [this] { focusNextPrevChild(true); };
     h[fc::kPreviousPane] = [this] { focusNextPrevChild(false); };
     // These act on the current display: enabled only while there is one.
     needsDisplay_ = {fc::kPresetLoad, fc::kPresetSave, fc::kOneToOne, fc::kUpdateToModule, fc::kUndo,
                      fc::kRedo,       fc::kAlignLeft,  fc::kAlignCenter, fc::kAlignRight, fc::kAlignTop,
-                     fc::kAlignBottom};
+                     fc::kAlignBottom, fc::kCopy, fc::kPaste};
 }
 
 bool CMainFrame::commandAvailable(int id) const {
@@ -370,8 +387,43 @@ void CMainFrame::runMenuCommand(MenuCommand command) {
         case MenuCommand::Redo: canvas_->redo(); break;
         case MenuCommand::FullScreen: toggleFullScreen(); break;
         case MenuCommand::ResetAll: resetAll(); break;
-        default: break;  // not wired yet: its entry is disabled
+        default: runObjectCommand(command); break;
     }
+}
+
+void CMainFrame::runObjectCommand(MenuCommand command) {
+    using M = MenuCommand;
+    std::function<CanvasUpdate(CanvasEditor&)> run;
+    if (const auto divisor = SetSizeDivisor(command)) {
+        run = [n = *divisor](CanvasEditor& e) { return e.setSize(n); };
+    } else if (const auto grid = LayoutGridSize(command)) {
+        run = [n = *grid](CanvasEditor& e) { return e.layoutGrid(n); };
+    } else if (const auto skin = TallySkinNumber(command)) {
+        run = [n = *skin](CanvasEditor& e) { return e.tallySkin(n); };
+    } else {
+        switch (command) {
+            case M::Group: run = [](CanvasEditor& e) { return e.group(); }; break;
+            case M::UnGroup: run = [](CanvasEditor& e) { return e.ungroup(); }; break;
+            case M::StandAloneOn: run = [](CanvasEditor& e) { return e.standAlone(true); }; break;
+            case M::StandAloneOff: run = [](CanvasEditor& e) { return e.standAlone(false); }; break;
+            case M::Swap: run = [](CanvasEditor& e) { return e.swap(); }; break;
+            case M::SendToBack: run = [](CanvasEditor& e) { return e.sendToBack(); }; break;
+            case M::Ratio16x9: run = [](CanvasEditor& e) { return e.ratio(WindowRatio::Ratio16x9); }; break;
+            case M::Ratio4x3: run = [](CanvasEditor& e) { return e.ratio(WindowRatio::Ratio4x3); }; break;
+            case M::ReturnObjectsToDefault: run = [](CanvasEditor& e) { return e.returnObjectsToDefault(); }; break;
+            case M::ReturnMetersToDefault: run = [](CanvasEditor& e) { return e.returnMetersToDefault(); }; break;
+            case M::ResetAllWindowObjects: run = [](CanvasEditor& e) { return e.resetAllWindowObjects(); }; break;
+            case M::PbpA: run = [](CanvasEditor& e) { return e.pictureByPicture(PbpMode::A); }; break;
+            case M::PbpB: run = [](CanvasEditor& e) { return e.pictureByPicture(PbpMode::B); }; break;
+            case M::CopyLayoutToAllDisplays: run = [](CanvasEditor& e) { return e.copyLayoutToAllDisplays(); }; break;
+            case M::FullScreenToBackground: run = [](CanvasEditor& e) { return e.fullScreenToBackground(); }; break;
+            case M::AdjustSize: run = [](CanvasEditor& e) { return e.adjustLampSize(); }; break;
+            case M::Copy: run = [](CanvasEditor& e) { return e.copy(); }; break;
+            case M::Paste: run = [](CanvasEditor& e) { return e.paste(); }; break;
+            default: return;  // not wired yet: its entry is disabled
+        }
+    }
+    canvas_->runEditorCommand(run);
 }
 
 void CMainFrame::toggleFullScreen() {
