@@ -45,6 +45,7 @@
 #include "cli/headless_startup.h"
 #include "cli/item_names.h"
 #include "cli/json_writer.h"
+#include "cli/working_folder.h"
 #include "gfx/canvas_metrics.h"
 #include "gfx/canvas_painter.h"
 #include "gfx/image_io.h"
@@ -127,14 +128,9 @@ std::optional<CanvasOptions> commonOptions(ParsedArgs& a, const char* command, i
     o.png = a.value("--png");
     o.size = *size;
     o.json = a.has("--json");
-    if (const auto dir = a.value("--workdir")) {
-        std::error_code ec;
-        std::filesystem::current_path(*dir, ec);
-        if (ec) {
-            std::cerr << "cannot change into " << *dir << ": " << ec.message() << '\n';
-            status = kExitFailed;
-            return std::nullopt;
-        }
+    if (!EnterSubcommandWorkdir(a.value("--workdir"))) {
+        status = kExitFailed;
+        return std::nullopt;
     }
     return o;
 }

@@ -17,6 +17,7 @@
 #include "cli/cli_args.h"
 #include "cli/headless_startup.h"
 #include "cli/json_writer.h"
+#include "cli/working_folder.h"
 #include "layout/layout_image.h"
 #include "transfer/layout_write_out.h"
 
@@ -124,14 +125,7 @@ int runLayout(CliContext& ctx, const std::vector<std::string>& args) {
     if (!display) return usage("layout " + verb + " needs --display N");
     if (verb == "fullscreen" && !window) return usage("layout fullscreen needs --window W");
     if (!a.positionals().empty()) return usage("layout takes no other arguments: " + a.positionals()[0]);
-    if (const auto dir = a.value("--workdir")) {
-        std::error_code ec;
-        std::filesystem::current_path(*dir, ec);
-        if (ec) {
-            std::cerr << "cannot change into " << *dir << ": " << ec.message() << '\n';
-            return kExitFailed;
-        }
-    }
+    if (!EnterSubcommandWorkdir(a.value("--workdir"))) return kExitFailed;
 
     HeadlessStartup started =
         RunHeadlessStartup(ctx, a.has("--offline"), static_cast<std::uint16_t>(port.value_or(kModulePort)));

@@ -28,6 +28,7 @@
 #include "cli/commands.h"
 #include "cli/headless_startup.h"
 #include "cli/json_writer.h"
+#include "cli/working_folder.h"
 #include "layout/layout_item.h"
 #include "link/inventory.h"
 #include "shell/startup.h"
@@ -174,14 +175,7 @@ int runLoad(CliContext& ctx, const std::vector<std::string>& args) {
         return kExitUsage;
     }
     namespace fs = std::filesystem;
-    if (const auto dir = a.value("--workdir")) {
-        std::error_code ec;
-        fs::current_path(*dir, ec);
-        if (ec) {
-            std::cerr << "cannot change into " << *dir << ": " << ec.message() << '\n';
-            return kExitFailed;
-        }
-    }
+    if (!EnterSubcommandWorkdir(a.value("--workdir"))) return kExitFailed;
 
     HeadlessStartup started = RunHeadlessStartup(ctx, a.has("--offline"), static_cast<std::uint16_t>(port));
     if (!started.program) return started.exitStatus;

@@ -31,6 +31,7 @@
 #include "cli/cli_args.h"
 #include "cli/headless_startup.h"
 #include "cli/json_writer.h"
+#include "cli/working_folder.h"
 #include "link/inventory_blocks.h"
 #include "link/module_name.h"
 #include "transfer/display_presets.h"
@@ -127,14 +128,9 @@ std::optional<Common> ParseCommon(ParsedArgs& a, const char* command, int& statu
     c.offline = a.has("--offline");
     c.port = static_cast<std::uint16_t>(port.value_or(kModulePort));
     c.json = a.has("--json");
-    if (const auto dir = a.value("--workdir")) {
-        std::error_code ec;
-        std::filesystem::current_path(*dir, ec);
-        if (ec) {
-            std::cerr << "cannot change into " << *dir << ": " << ec.message() << '\n';
-            status = kExitFailed;
-            return std::nullopt;
-        }
+    if (!EnterSubcommandWorkdir(a.value("--workdir"))) {
+        status = kExitFailed;
+        return std::nullopt;
     }
     return c;
 }

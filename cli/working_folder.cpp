@@ -13,6 +13,15 @@ namespace tessaly::cli {
 
 namespace fs = std::filesystem;
 
+bool EnterSubcommandWorkdir(const std::optional<std::string>& dir) {
+    if (!dir) return true;
+    std::error_code ec;
+    fs::current_path(*dir, ec);
+    if (!ec) return true;
+    std::cerr << "cannot change into " << *dir << ": " << ec.message() << '\n';
+    return false;
+}
+
 std::optional<fs::path> FindWorkingFolder(bool workdirGiven) {
     std::error_code ec;
     const fs::path here = fs::current_path(ec);

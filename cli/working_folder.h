@@ -5,12 +5,17 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace tessaly::cli {
 
 // The current folder when it is the working folder: always after --workdir (`workdirGiven`),
 // else when it holds eModuleSave/default.
 std::optional<std::filesystem::path> FindWorkingFolder(bool workdirGiven);
+
+// The subcommand's own --workdir DIR (the folder it runs the program's start-up in): changes into
+// it; false, with the reason on stderr, when that is not possible. Nothing happens without one.
+bool EnterSubcommandWorkdir(const std::optional<std::string>& dir);
 
 // The refusal of a subcommand that keeps what it reads in the working folder, run outside one:
 // says why on stderr, returns the usage status.

@@ -39,6 +39,18 @@ struct ItemGroup {
     LayoutItem* label = nullptr;
 
     bool inUse() const { return anchor != nullptr; }
+    // Calls f(item) for every item that goes with the anchor: its lamps, members, meter bars and
+    // label (never the anchor itself).
+    template <typename F>
+    void forEachMember(F&& f) const {
+        for (LayoutItem* lamp : lamps)
+            if (lamp != nullptr) f(*lamp);
+        for (LayoutItem* m : members)
+            if (m != nullptr) f(*m);
+        for (LayoutItem* bar : meterBars)
+            if (bar != nullptr) f(*bar);
+        if (label != nullptr) f(*label);
+    }
     bool addMember(LayoutItem* item);  // false when kMaxMembers are held
     bool addMeterBar(LayoutItem* item);  // false when kMaxMeterBars are held
     void clear() { *this = ItemGroup{}; }

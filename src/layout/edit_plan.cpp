@@ -14,17 +14,6 @@ std::int32_t down(std::int32_t v) {
     return v >= 0 ? v / kGridCell * kGridCell : -((-v + kGridCell - 1) / kGridCell * kGridCell);
 }
 
-template <typename F>
-void forEachMember(const ItemGroup& group, F&& f) {
-    for (LayoutItem* lamp : group.lamps)
-        if (lamp != nullptr) f(*lamp);
-    for (LayoutItem* m : group.members)
-        if (m != nullptr) f(*m);
-    for (LayoutItem* bar : group.meterBars)
-        if (bar != nullptr) f(*bar);
-    if (group.label != nullptr) f(*group.label);
-}
-
 }  // namespace
 
 bool EditPlan::set(const LayoutItem& item, const Rect& r) {
@@ -117,7 +106,7 @@ void FollowAnchors(const DisplayLayout& display, EditPlan& plan) {
         if (anchor == nullptr || anchor->group == nullptr || anchor->group->anchor != anchor) continue;
         const Point d{q.moduleRect.left - anchor->moduleRect.left, q.moduleRect.top - anchor->moduleRect.top};
         if (d == Point{}) continue;
-        forEachMember(*anchor->group, [&](const LayoutItem& member) {
+        anchor->group->forEachMember([&](const LayoutItem& member) {
             if (member.id == anchor->id || plan.has(member.id)) return;
             if (const std::optional<Rect> r = NormalizedRect(display, member, NormalizeMode::Move, d.x, d.y))
                 plan.set(member, *r);

@@ -76,17 +76,6 @@ std::vector<LayoutItem*> windowsOf(Display& display) {
     return windows;
 }
 
-template <typename F>
-void forEachMember(const ItemGroup& group, F&& f) {
-    for (LayoutItem* lamp : group.lamps)
-        if (lamp != nullptr) f(*lamp);
-    for (LayoutItem* m : group.members)
-        if (m != nullptr) f(*m);
-    for (LayoutItem* bar : group.meterBars)
-        if (bar != nullptr) f(*bar);
-    if (group.label != nullptr) f(*group.label);
-}
-
 // The new states of one command's items, gathered before anything changes and committed as
 // one request (SetItemStates). Every rectangle is normalized when it is planned, in the mode
 // the command asks for, against the item's current rectangle.
@@ -124,7 +113,7 @@ class StatePlan {
             const Point d{q.state.moduleRect.left - anchor->moduleRect.left,
                           q.state.moduleRect.top - anchor->moduleRect.top};
             if (d == Point{}) continue;
-            forEachMember(*anchor->group, [&](const LayoutItem& member) {
+            anchor->group->forEachMember([&](const LayoutItem& member) {
                 if (member.id == anchor->id || has(member.id)) return;
                 if (const std::optional<Rect> r = NormalizedRect(display_, member, NormalizeMode::Move, d.x, d.y))
                     entry(member).state.moduleRect = *r;
@@ -341,7 +330,7 @@ ObjectResult UnGroupSelected(DisplayLayout& display) {
     if (index < 0 || index >= DisplayLayout::kMaxGroups) return refused(ObjectRefusal::NotGrouped);
     ItemGroup& group = display.groups[static_cast<std::size_t>(index)];
     if (!group.inUse()) return refused(ObjectRefusal::NotGrouped);
-    forEachMember(group, [](LayoutItem& member) { member.groupNumber = 0; });
+    group.forEachMember([](LayoutItem& member) { member.groupNumber = 0; });
     group.anchor->groupNumber = 0;
     group.anchor->group = nullptr;
     group.clear();

@@ -23,32 +23,8 @@ using testing::Document;
 using testing::Json;
 using testing::Lines;
 
-constexpr std::size_t kWindowBlocks = 5816;
-constexpr std::size_t kWindowBlockSize = 476;
-constexpr std::size_t kWindowGeometry = 44;
-constexpr std::uint16_t kSwitchedOffBit = 0x1000;
-
-struct Box {
-    long long x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const Box&, const Box&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-    return out << b.x << "," << b.y << " " << b.width << "x" << b.height;
-}
-
-// Every window some unit of the module shows, as its layout image holds it.
-std::vector<Box> ModuleWindows(const sim::VirtualModule& module) {
-    std::vector<Box> out;
-    for (int unit = 0; unit < module.unitCount(); ++unit) {
-        const std::vector<Byte> image = module.layoutImage(unit);
-        for (std::size_t slot = 0; slot < 4; ++slot) {
-            const std::size_t g = kWindowBlocks + kWindowBlockSize * slot + kWindowGeometry;
-            out.push_back(Box{le16(image, g) & ~kSwitchedOffBit, le16(image, g + 2), le16(image, g + 4),
-                              le16(image, g + 6)});
-        }
-    }
-    return out;
-}
+using testing::Box;
+using testing::ModuleWindows;
 
 bool Holds(const std::vector<Box>& boxes, const Box& box) {
     for (const Box& b : boxes)

@@ -29,29 +29,8 @@ using testing::Lines;
 using testing::RunCli;
 using testing::TempDir;
 
-constexpr std::size_t kWindowBlocks = 5816;
-constexpr std::size_t kWindowBlockSize = 476;
-constexpr std::size_t kWindowGeometry = 44;
-constexpr std::uint16_t kSwitchedOffBit = 0x1000;
-
-struct Box {
-    long long x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const Box&, const Box&) = default;
-};
-
-// Whether some unit of the module shows a window at exactly this rectangle.
-bool ModuleShowsWindowAt(const sim::VirtualModule& module, const Box& box) {
-    for (int unit = 0; unit < module.unitCount(); ++unit) {
-        const std::vector<Byte> image = module.layoutImage(unit);
-        for (std::size_t slot = 0; slot < 4; ++slot) {
-            const std::size_t g = kWindowBlocks + kWindowBlockSize * slot + kWindowGeometry;
-            const Box shown{le16(image, g) & ~kSwitchedOffBit, le16(image, g + 2), le16(image, g + 4),
-                            le16(image, g + 6)};
-            if (shown == box) return true;
-        }
-    }
-    return false;
-}
+using testing::Box;
+using testing::ModuleShowsWindowAt;
 
 class CliLayout : public testing::CliModuleFolder {
   protected:
@@ -122,7 +101,7 @@ struct LampRecord {
 bool ModuleHasLampRecord(const sim::VirtualModule& module, const LampRecord& lamp) {
     for (int unit = 0; unit < module.unitCount(); ++unit) {
         const std::vector<Byte> image = module.layoutImage(unit);
-        const std::size_t record = kWindowBlocks + 52;
+        const std::size_t record = 5816 + 52;  // window block 0 (image byte 5816), its first lamp
         const std::size_t g = record + 16;
         const LampRecord seen{Box{le16(image, g), le16(image, g + 2), le16(image, g + 4), le16(image, g + 6)},
                               (le32(image, record) & 0x80000000u) != 0};
