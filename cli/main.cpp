@@ -60,8 +60,10 @@ const std::array<Subcommand, 18> kSubcommands{{
      "working "
      "folder), store or delete one",
      &runFiles},
-    {"flash-save", "ADDR... [--port 2009] [--units U] [--json]",
-     "save every unit's working data to flash with progress, then store each unit's latest state",
+    {"flash-save", "--workdir DIR [--themes] [--port 2009] [--json]  |  ADDR... [--port 2009] [--units U] [--json]",
+     "with --workdir: the program's \"Save configurations to flash ...\" (or with --themes \"Save theme\n"
+     "          elements to flash ...\") after its start-up there; with addresses: save every unit's working\n"
+     "          data to flash with progress, then store each unit's latest state",
      &runFlashSave},
     {"discover",
      "--net 127.0.0[,...] [--seconds 3] [--request-port 60528] [--reply-port 60102] [--allow-network]\n"
