@@ -318,6 +318,8 @@ std::string numbersFromOne(const std::vector<int>& positions) {
 
 constexpr const char* kResetAllFailedFormat = "The display was not rewritten on module %s.";
 constexpr const char* kCopyLayoutFailedFormat = "The window layout did not reach every module of display %s.";
+constexpr const char* kGlobalLayoutProgressFormat = "Display: %d Process...";
+constexpr const char* kGlobalCommandFailedFormat = "The change did not reach every module of display %s.";
 
 }  // namespace
 
@@ -563,6 +565,92 @@ std::string CanvasEditor::statusText() const {
                       : selected != nullptr ? selected->moduleRect
                                             : d->resolutionRect,
                       context_.statusSources);
+}
+
+// ---- The main frame's commands over every display ----
+
+CanvasUpdate CanvasEditor::finishGlobalCommand(bool anyApplied, const std::vector<int>& notWritten) {
+    Operator* op = context_.op;
+    if (op != nullptr) {
+        op->progressShowStop(false);
+        op->progressHide();
+    }
+    if (lastArea_) fit(*lastArea_);
+    if (op != nullptr) {
+        if (notWritten.empty())
+            op->message(kCommandDoneText, kCommandDoneCaption, MessageIcon::Information);
+        else
+            op->message(FormatText(kGlobalCommandFailedFormat, numbersFromOne(notWritten).c_str()), kCommandDoneCaption,
+                        MessageIcon::Warning);
+    }
+    CanvasUpdate u;
+    u.edit = anyApplied ? EditResult::Applied : EditResult::Unchanged;
+    if (!notWritten.empty()) u.written = LayoutWriteResult{LayoutWriteResult::Status::Failed, notWritten};
+    u.repaint = Repaint::All;
+    u.statusText = statusText();
+    return u;
+}
+
+CanvasUpdate CanvasEditor::globalLayoutGrid(int n) {
+    if (displays_.count() == 0 || progressOpen()) return CanvasUpdate{};
+    if (n < 2 || n > 5) {
+        CanvasUpdate refused;
+        refused.edit = EditResult::BadRequest;
+        return refused;
+    }
+    Operator* op = context_.op;
+    if (op != nullptr) op->progressSetSteps(displays_.count());
+    std::vector<int> notWritten;
+    bool anyApplied = false;
+    for (int i = 0; i < displays_.count(); ++i) {
+        if (op != nullptr) op->progressText(FormatText(kGlobalLayoutProgressFormat, i + 1));
+        DisplayLayout& target = displays_.at(i);
+        target.clearSelection();
+        (void)displays_.setCurrentIndex(i);
+        const ObjectResult r = LayoutGrid(target, n);
+        if (!r.applied()) continue;
+        anyApplied = true;
+        if (context_.writer != nullptr && !context_.writer->WriteLayoutChanges(target, false).ok())
+            notWritten.push_back(i);
+    }
+    return finishGlobalCommand(anyApplied, notWritten);
+}
+
+bool CanvasEditor::windowCopied() {
+    const LayoutItem* source = copySource_.resolve(displays_);
+    return source != nullptr && source->kind == ItemKind::Window;
+}
+
+CanvasUpdate CanvasEditor::globalWindowPaste() {
+    if (displays_.count() == 0 || progressOpen()) return CanvasUpdate{};
+    Operator* op = context_.op;
+    if (!windowCopied()) {
+        if (op != nullptr) op->message(kPasteFalseText, "", MessageIcon::None);
+        CanvasUpdate refused;
+        refused.edit = EditResult::BadRequest;
+        return refused;
+    }
+    int steps = 0;
+    for (int i = 0; i < displays_.count(); ++i) steps += static_cast<int>(WindowsInOrder(displays_.at(i)).size());
+    if (op != nullptr) op->progressSetSteps(steps);
+    std::vector<int> notWritten;
+    bool anyApplied = false;
+    for (int i = 0; i < displays_.count(); ++i) {
+        DisplayLayout& target = displays_.at(i);
+        // Resolved again for each display: the source item stays where it is, but a pointer is
+        // never carried across a change of another display.
+        const LayoutItem* source = copySource_.resolve(displays_);
+        if (source == nullptr) break;
+        const PasteResult r = PasteOnto(target, source, WindowsInOrder(target), [&](int number, int count) {
+            if (op != nullptr) op->progressText(FormatText(kCopyLayoutProgressFormat, i + 1, number, count));
+        });
+        if (r.edit != EditResult::Applied) continue;
+        anyApplied = true;
+        session_.refreshHandles(target);
+        if (context_.writer != nullptr && !context_.writer->WriteLayoutChanges(target, false).ok())
+            notWritten.push_back(i);
+    }
+    return finishGlobalCommand(anyApplied, notWritten);
 }
 
 // ---- Copy and paste ----

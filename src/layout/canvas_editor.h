@@ -182,6 +182,18 @@ class CanvasEditor {
     // current display is fitted again; then "Done.", or the displays not written.
     CanvasUpdate copyLayoutToAllDisplays();
 
+    // ---- The main frame's commands over every display ----
+    // "Global display layout" n x n (2 to 5): every display in turn is made current
+    // ("Display: %d Process..."), laid out n x n and written out; the last display stays
+    // current, fitted again; then "Done." titled "QX Tessaly", or the displays not written.
+    CanvasUpdate globalLayoutGrid(int n);
+    // "Window Paste": the copied window's size and attributes onto every window of every display
+    // ("Display: %d Window (%d/%d)"), each display written out; then "Done." titled
+    // "QX Tessaly", or the displays not written. Without a copied window: " Paste False !".
+    CanvasUpdate globalWindowPaste();
+    // Whether "Window Paste" has something to paste: the copy source is a window that still exists.
+    bool windowCopied();
+
     // "Disable window size limit": every window of every display is exempt from the size
     // limit for the rest of the run (also after rebuilds, at the next fit); shows the warning.
     void disableWindowSizeLimit();
@@ -224,6 +236,7 @@ class CanvasEditor {
     CanvasUpdate afterCommand(DisplayLayout& display, EditResult result);
     void markExemptWindows();
     CanvasUpdate afterObjectCommand(DisplayLayout& display, const ObjectResult& result);
+    CanvasUpdate finishGlobalCommand(bool anyApplied, const std::vector<int>& notWritten);
 
     CopySource copySource_;
     DisplayTable& displays_;

@@ -121,8 +121,31 @@ std::vector<ItemId> PasteTargets(const DisplayLayout& display) {
 }
 
 PasteResult Paste(DisplayLayout& display, const LayoutItem* source, const PasteProgress& progress) {
+    return PasteOnto(display, source, PasteTargets(display), progress);
+}
+
+std::vector<ItemId> WindowsInOrder(const DisplayLayout& display) {
+    std::vector<const LayoutItem*> windows;
+    for (int i = 0; i < display.itemCount(); ++i)
+        if (display.item(i).kind == ItemKind::Window && display.item(i).module != nullptr)
+            windows.push_back(&display.item(i));
+    const auto chain = display.modules();
+    const auto position = [&](const LayoutItem* w) {
+        return static_cast<int>(std::find(chain.begin(), chain.end(), w->module) - chain.begin());
+    };
+    std::stable_sort(windows.begin(), windows.end(), [&](const LayoutItem* a, const LayoutItem* b) {
+        const int pa = position(a);
+        const int pb = position(b);
+        return pa != pb ? pa < pb : a->windowNumber < b->windowNumber;
+    });
+    std::vector<ItemId> ids;
+    for (const LayoutItem* w : windows) ids.push_back(w->id);
+    return ids;
+}
+
+PasteResult PasteOnto(DisplayLayout& display, const LayoutItem* source, const std::vector<ItemId>& targets,
+                      const PasteProgress& progress) {
     PasteResult result;
-    const std::vector<ItemId> targets = PasteTargets(display);
     result.targets = static_cast<int>(targets.size());
     if (source == nullptr || targets.empty()) {
         result.edit = EditResult::BadRequest;

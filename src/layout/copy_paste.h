@@ -100,4 +100,13 @@ using PasteProgress = std::function<void(int number, int count)>;
 // BadRequest without a source or targets.
 PasteResult Paste(DisplayLayout& display, const LayoutItem* source, const PasteProgress& progress = {});
 
+// The same paste onto the items named, in that order (ids the display does not hold are passed
+// over); what "Window Paste" does to every window of every display.
+PasteResult PasteOnto(DisplayLayout& display, const LayoutItem* source, const std::vector<ItemId>& targets,
+                      const PasteProgress& progress = {});
+
+// The windows of the display in window order (module chain order, then window number): the
+// targets of "Window Paste".
+std::vector<ItemId> WindowsInOrder(const DisplayLayout& display);
+
 }  // namespace tessaly

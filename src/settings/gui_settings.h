@@ -89,6 +89,7 @@ public:
 
     int timeZone() const { return sle8(image_, kTimeZone); }
     bool borderCropVideo() const { return image_[kBorderCropVideo] == 1; }
+    void setBorderCropVideo(bool on) { image_[kBorderCropVideo] = on ? 1 : 0; }
     bool lockAllObjects() const { return image_[kLockAllObjects] == 1; }
     void setLockAllObjects(bool on) { image_[kLockAllObjects] = on ? 1 : 0; }
     std::uint8_t dynamicNameMode(int slot) const { return image_[kDynamicNameModes + slotIndex(slot)]; }

@@ -708,5 +708,57 @@ TEST_F(ObjectCommandEditorTest, CopyLayoutToAllDisplaysShowsItsProgressAndWrites
     EXPECT_EQ(op.messages[1].text, "The window layout did not reach every module of display 2.");
 }
 
+TEST_F(ObjectCommandEditorTest, GlobalLayoutLaysOutEveryDisplayInTurnAndLeavesTheLastCurrent) {
+    CanvasUpdate u = editor.globalLayoutGrid(2);
+    EXPECT_EQ(u.edit, EditResult::Applied);
+    EXPECT_EQ(op.progressTexts, (std::vector<std::string>{"Display: 1 Process...", "Display: 2 Process..."}));
+    ASSERT_EQ(writer.calls.size(), 2u);
+    EXPECT_EQ(writer.calls[0].display, 0);
+    EXPECT_EQ(writer.calls[1].display, 1);
+    EXPECT_EQ(window(1).moduleRect, box(960, 0, 960, 540));
+    EXPECT_EQ(window(1, 1).moduleRect, box(640, 0, 640, 360));
+    EXPECT_EQ(displays.currentIndex(), 1);
+    EXPECT_TRUE(op.progressHidden);
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text, "Done.");
+    EXPECT_EQ(op.messages[0].caption, "QX Tessaly");
+
+    // Only the sizes of the menu, and the write-out's answer reported.
+    EXPECT_EQ(editor.globalLayoutGrid(6).edit, EditResult::BadRequest);
+    writer.answer = LayoutWriteResult{LayoutWriteResult::Status::Failed, {0}};
+    (void)editor.globalLayoutGrid(3);
+    ASSERT_EQ(op.messages.size(), 2u);
+    EXPECT_EQ(op.messages[1].text, "The change did not reach every module of display 1, 2.");
+}
+
+TEST_F(ObjectCommandEditorTest, WindowPasteGivesEveryWindowOfEveryDisplayTheCopiedWindowsSize) {
+    EXPECT_FALSE(editor.windowCopied());
+    EXPECT_EQ(editor.globalWindowPaste().edit, EditResult::BadRequest);
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text, " Paste False !");
+    EXPECT_TRUE(writer.calls.empty());
+
+    ASSERT_EQ(editor.dragItem(window(0).id, DragHandle::BottomRight, Point{-400, -200}).edit, EditResult::Applied);
+    const Rect copied = window(0).moduleRect;
+    ASSERT_EQ(editor.copy().edit, EditResult::Unchanged);
+    EXPECT_TRUE(editor.windowCopied());
+    writer.calls.clear();
+    op.progressTexts.clear();
+    const CanvasUpdate u = editor.globalWindowPaste();
+    EXPECT_EQ(u.edit, EditResult::Applied);
+    EXPECT_EQ(op.progressSteps, 7);
+    EXPECT_EQ(op.progressTexts,
+              (std::vector<std::string>{"Display: 1 Window (1/4)", "Display: 1 Window (2/4)", "Display: 1 Window (3/4)",
+                                        "Display: 1 Window (4/4)", "Display: 2 Window (1/3)", "Display: 2 Window (2/3)",
+                                        "Display: 2 Window (3/3)"}));
+    ASSERT_EQ(writer.calls.size(), 2u);
+    for (int m = 0; m < 2; ++m)
+        for (int slot = 0; slot < (m == 0 ? 4 : 3); ++slot) {
+            EXPECT_EQ(window(slot, m).moduleRect.width(), copied.width()) << m << ":" << slot;
+            EXPECT_EQ(window(slot, m).moduleRect.height(), copied.height()) << m << ":" << slot;
+        }
+    EXPECT_EQ(op.messages.back().text, "Done.");
+}
+
 }  // namespace
 }  // namespace tessaly

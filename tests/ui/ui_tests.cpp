@@ -1324,6 +1324,34 @@ void UiTest::layoutCopyAndPasteRunFromTheCanvasMenus() {
     paste->trigger();
     QCOMPARE(windows[1]->moduleRect.width(), source.width());
     QCOMPARE(windows[1]->moduleRect.height(), source.height());
+
+    // "Window Paste" under System > Global, now that a window is copied: every window of every
+    // display takes its size, each display written out, then "Done.".
+    namespace fc = tessaly::frame_command;
+    f.frame->initialiseMenus();
+    QVERIFY(f.frame->commandAction(fc::kGlobalWindowPaste)->isEnabled());
+    QVERIFY(f.frame->runCommand(fc::kGlobalWindowPaste));
+    for (int i = 0; i < f.program->displays.count(); ++i) {
+        const tessaly::DisplayLayout& shown = f.program->displays.at(i);
+        for (const tessaly::ModuleRecord* m : shown.modules())
+            for (const tessaly::LayoutItem* w : m->windowItems)
+                if (w != nullptr && w->shown) {
+                    // The size of the copied window, or as much of it as the display holds
+                    // from the window's own corner.
+                    const tessaly::Rect& r = w->moduleRect;
+                    QVERIFY(r.width() == source.width() || r.right == shown.resolutionRect.right);
+                    QVERIFY(r.height() == source.height() || r.bottom == shown.resolutionRect.bottom);
+                }
+    }
+    QCOMPARE(f.op.messages.back().text, std::string("Done."));
+
+    // "Display Layout" "2 x 2" lays out every display in turn; the last stays on the canvas,
+    // named in the title.
+    QVERIFY(f.frame->runCommand(fc::kGlobalLayout2x2));
+    const int last = f.program->displays.count() - 1;
+    QCOMPARE(f.program->displays.currentIndex(), last);
+    QVERIFY(f.frame->windowTitle().startsWith(QStringLiteral("QX Tessaly - (Display: %1)").arg(last + 1)));
+    QCOMPARE(f.op.messages.back().text, std::string("Done."));
     f.program->link.connections().closeAll();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ports.h"
+#include "layout/canvas_editor.h"
 #include "layout/context_menus.h"
 #include "layout/layout_writer.h"
 #include "link/ping.h"
@@ -188,6 +189,10 @@ class CMainFrame : public QMainWindow {
     void toggleSnapToGrid();
     void toggleLockAllObjects();
     void toggleSourceNumbers();
+    void toggleBorderCrop();
+    // A command over every display; the display it leaves current is shown with its title.
+    void runGlobalCommand(const std::function<CanvasUpdate(CanvasEditor&)>& command);
+    FrameMenuInputs menuInputs() const;
     // "Horizontal" / "Vertical": the spacing from the "Set Auto Arrange" dialog, then the
     // arrangement; nothing when the dialog is cancelled.
     void autoArrange(bool horizontal);

@@ -187,6 +187,12 @@ void CMainFrame::installCommandHandlers() {
     h[fc::kExit] = [this] { close(); };
     // System
     h[fc::kThemeElementsManager] = [this] { openThemeElementsManager(); };
+    for (int id = fc::kGlobalLayout2x2; id <= fc::kGlobalLayout5x5; ++id)
+        h[id] = [this, n = id - fc::kGlobalLayout2x2 + 2] {
+            runGlobalCommand([n](CanvasEditor& e) { return e.globalLayoutGrid(n); });
+        };
+    h[fc::kGlobalWindowPaste] = [this] { runGlobalCommand([](CanvasEditor& e) { return e.globalWindowPaste(); }); };
+    h[fc::kBorderCrop] = [this] { toggleBorderCrop(); };
     // Workspace
     h[fc::kSnapToGrid] = [this] { toggleSnapToGrid(); };
     for (int id = fc::kGuiSizeFirst; id <= fc::kGuiSizeLast; ++id)
@@ -216,16 +222,41 @@ void CMainFrame::installCommandHandlers() {
     h[fc::kNextPane] = [this] { focusNextPrevChild(true); };
     h[fc::kPreviousPane] = [this] { focusNextPrevChild(false); };
     // These act on the current display: enabled only while there is one.
-    needsDisplay_ = {fc::kPresetLoad, fc::kPresetSave, fc::kOneToOne, fc::kUpdateToModule, fc::kUndo,
+    needsDisplay_ = {fc::kGlobalLayout2x2, fc::kGlobalLayout2x2 + 1, fc::kGlobalLayout2x2 + 2, fc::kGlobalLayout5x5,
+                     fc::kGlobalWindowPaste, fc::kBorderCrop, fc::kPresetLoad, fc::kPresetSave, fc::kOneToOne, fc::kUpdateToModule, fc::kUndo,
                      fc::kRedo,       fc::kAlignLeft,  fc::kAlignCenter, fc::kAlignRight, fc::kAlignTop,
                      fc::kAlignBottom, fc::kCopy, fc::kPaste};
+}
+
+FrameMenuInputs CMainFrame::menuInputs() const {
+    // The window clipboard is the copy source when it is a window.
+    CanvasEditor* editor = canvas_ != nullptr ? canvas_->editor() : nullptr;
+    return FrameMenuInputs{&program_.settings, editor == nullptr || !editor->windowCopied()};
+}
+
+void CMainFrame::runGlobalCommand(const std::function<CanvasUpdate(CanvasEditor&)>& command) {
+    if (canvas_ == nullptr || canvas_->editor() == nullptr) return;
+    // While a long operation runs, no command starts.
+    if (progress_ != nullptr && progress_->isVisible()) return;
+    canvas_->runEditorCommand(command);
+    // The command may have left another display current: the selector and the title follow.
+    (void)selectDisplay(program_.displays.currentIndex());
+}
+
+void CMainFrame::toggleBorderCrop() {
+    if (progress_ != nullptr && progress_->isVisible()) return;
+    program_.settings.setBorderCropVideo(!program_.settings.borderCropVideo());
+    // Every display's changes go out at once; a module that does not take them is told by the
+    // write-out itself.
+    for (int i = 0; i < program_.displays.count(); ++i)
+        (void)layoutWriteOut().WriteLayoutChanges(program_.displays.at(i), false);
 }
 
 bool CMainFrame::commandAvailable(int id) const {
     const bool display = canvas_ != nullptr && canvas_->editor() != nullptr && program_.displays.count() > 0;
     bool on = hasHandler(id) && (display || needsDisplay_.count(id) == 0);
     if (const FrameCommand* c = FindFrameCommand(id))
-        on = on && !PrepareFrameItem(*c, FrameMenuInputs{&program_.settings, true}).greyed;
+        on = on && !PrepareFrameItem(*c, menuInputs()).greyed;
     return on;
 }
 
@@ -236,8 +267,7 @@ void CMainFrame::updateCommandStates() {
 }
 
 void CMainFrame::initialiseMenus() {
-    // The window clipboard comes with copy and paste; until then it is always empty.
-    const FrameMenuInputs inputs{&program_.settings, true};
+    const FrameMenuInputs inputs = menuInputs();
     for (const FrameCommand& c : FrameCommands()) {
         QAction* item = commandAction(c.id);
         if (item == nullptr || c.menu.empty()) continue;
