@@ -22,10 +22,16 @@
 //   TESSALY_AUTO_OK=1 SCREENSHOT_DELAY=30 scripts/screenshot /tmp/main.png --workdir demo-work
 // TESSALY_AUTO_ACTION=NAME runs the menu command whose action has that object name once start-up
 // has ended (e.g. PresetSave: the preset dialog, for a screenshot of it).
+// TESSALY_AUTO_MENU=KIND makes a right press on the canvas once start-up has ended, as the
+// operator would, on the first shown object of that kind of the display shown: window, label,
+// lamp, clock, tag, meter or logo; "selection" first Ctrl-clicks two windows, "display" presses
+// beside every object. The screenshot hook draws an open context menu over the frame.
 
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
@@ -41,10 +47,12 @@
 #include <vector>
 
 #include "common/ipv4.h"
+#include "layout/hit_test.h"
 #include "link/discovery.h"
 #include "shell/program.h"
 #include "shell/search_inputs.h"
 #include "ui/dialogs/D_1SearchModules.h"
+#include "ui/canvas/CChildView.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/ports/QtOperator.h"
 #include "ui/version.h"
@@ -94,7 +102,13 @@ void ScheduleScreenshot(QWidget* window) {
     QTimer::singleShot(delayMs, window, [window, path, quitAfter] {
         QWidget* front = QApplication::activeModalWidget();
         if (front == nullptr) front = window;
-        if (!front->grab().save(path, "PNG"))
+        QPixmap picture = front->grab();
+        // A context menu is a window of its own: drawn where it opened over the frame.
+        if (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && front == window) {
+            QPainter painter(&picture);
+            painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+        }
+        if (!picture.save(path, "PNG"))
             std::fprintf(stderr, "tessaly: cannot write the screenshot %s\n", qPrintable(path));
         // exit() rather than quit(): quit() would ask the windows to close and run the quit dialog.
         // It also ends a modal dialog's loop; start-up then ends without running on.
@@ -103,6 +117,63 @@ void ScheduleScreenshot(QWidget* window) {
             QCoreApplication::exit(0);
         }
     });
+}
+
+// The right press of TESSALY_AUTO_MENU: false when the display shows no object of that kind.
+bool PressForContextMenu(tessaly::CMainFrame& frame, std::string_view kind) {
+    using tessaly::ItemKind;
+    tessaly::CChildView* canvas = frame.canvas();
+    tessaly::CanvasEditor* editor = canvas != nullptr ? canvas->editor() : nullptr;
+    tessaly::DisplayLayout* display = editor != nullptr ? editor->display() : nullptr;
+    if (display == nullptr) return false;
+    const auto matches = [kind](const tessaly::LayoutItem& item) {
+        switch (item.kind) {
+            case ItemKind::Window: return kind == "window" || kind == "selection";
+            case ItemKind::ShortLabel:
+            case ItemKind::LongLabel: return kind == "label";
+            case ItemKind::Indicator: return kind == (item.isLamp ? "lamp" : "tag");
+            case ItemKind::DigitalClock:
+            case ItemKind::AnalogClock: return kind == "clock";
+            case ItemKind::Temperature: return kind == "tag";
+            case ItemKind::AudioMeter: return kind == "meter";
+            case ItemKind::Logo: return kind == "logo";
+        }
+        return false;
+    };
+    const tessaly::Point origin = editor->session().origin;
+    const auto centreOf = [&](const tessaly::LayoutItem& item) {
+        const tessaly::Rect& r = item.canvasRect;
+        return QPointF(origin.x + (r.left + r.right) / 2, origin.y + (r.top + r.bottom) / 2);
+    };
+    const auto press = [canvas](QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+        const QPointF global = canvas->mapToGlobal(at);
+        QMouseEvent down(QEvent::MouseButtonPress, at, global, button, button, mods);
+        QApplication::sendEvent(canvas, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, mods);
+        QApplication::sendEvent(canvas, &up);
+    };
+    if (kind == "display") {
+        // The first spot of the display, on a grid of 16 canvas pixels from its middle, that no
+        // object covers.
+        const tessaly::Rect& area = display->canvasRect;
+        for (int y = area.height() / 2; y < area.height(); y += 16)
+            for (int x = area.width() / 2; x > 0; x -= 16)
+                if (!tessaly::ItemAt(*display, tessaly::Point{x, y}).item) {
+                    press(QPointF(origin.x + x, origin.y + y), Qt::RightButton, Qt::NoModifier);
+                    return true;
+                }
+        return false;
+    }
+    std::vector<const tessaly::LayoutItem*> found;
+    for (int i = 0; i < display->itemCount(); ++i)
+        if (display->item(i).shown && matches(display->item(i))) found.push_back(&display->item(i));
+    if (found.empty() || (kind == "selection" && found.size() < 2)) return false;
+    if (kind == "selection") {
+        press(centreOf(*found[0]), Qt::LeftButton, Qt::ControlModifier);
+        press(centreOf(*found[1]), Qt::LeftButton, Qt::ControlModifier);
+    }
+    press(centreOf(*found[0]), Qt::RightButton, Qt::NoModifier);
+    return true;
 }
 
 bool EnvironmentFlag(const char* name) {
@@ -249,6 +320,12 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(0, &frame, [&frame, name] {
             if (auto* command = frame.findChild<QAction*>(name)) command->trigger();
             else std::fprintf(stderr, "tessaly: no menu command named %s\n", qPrintable(name));
+        });
+    }
+    if (const char* kind = std::getenv("TESSALY_AUTO_MENU"); kind != nullptr && *kind != '\0') {
+        QTimer::singleShot(0, &frame, [&frame, kind = std::string(kind)] {
+            if (!PressForContextMenu(frame, kind))
+                std::fprintf(stderr, "tessaly: no object for the %s menu on this display\n", kind.c_str());
         });
     }
     return QApplication::exec();
