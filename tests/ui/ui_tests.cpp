@@ -1158,6 +1158,18 @@ void UiTest::frameMenusHoldTheCommandTable() {
     QVERIFY(!asked.isEmpty());  // its name prompt came up
     QVERIFY(!f.frame->runCommand(fc::kOutputManager));  // no handler
     QVERIFY(!f.frame->runCommand(12345));
+    // While a long operation runs (the progress window is up), no command starts, from code or
+    // from its menu.
+    f.frame->progressWindow()->show();
+    asked.clear();
+    QVERIFY(!f.frame->runCommand(fc::kSaveAllDisplayLayouts));
+    QVERIFY(asked.isEmpty());
+    const bool snap = f.program.settings.snapToGrid();
+    f.frame->commandAction(fc::kSnapToGrid)->trigger();
+    QCOMPARE(f.program.settings.snapToGrid(), snap);
+    f.frame->progressWindow()->hide();
+    f.frame->commandAction(fc::kSnapToGrid)->trigger();
+    QCOMPARE(f.program.settings.snapToGrid(), !snap);
 
     // The tool bar's buttons follow their commands.
     for (const QAction* button : f.frame->mainToolBar()->actions()) {

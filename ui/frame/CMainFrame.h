@@ -110,7 +110,9 @@ class CMainFrame : public QMainWindow {
     QAction* commandAction(int id) const;
     // Runs a command as if it were chosen, hidden ones included (traced as every menu command).
     // False when the command is unknown or cannot run now (no handler, no display).
+    // False also while a long operation runs (the progress window is up): no command starts then.
     bool runCommand(int id);
+    bool longOperationRunning() const;
     // True when the frame has a handler for the command; the others are shown disabled.
     bool hasHandler(int id) const { return handlers_.count(id) != 0; }
     // A handler, and a display for the commands that act on one, and not greyed.

@@ -129,6 +129,9 @@ QMenu* CMainFrame::menuFor(const QString& path) {
 QAction* CMainFrame::addTableCommand(const FrameCommand& command) {
     const int id = command.id;
     auto run = [this, id] {
+        // While a long operation runs, no command starts: it would act under the operation's
+        // feet (a display switched or a write-out started in the middle of another).
+        if (longOperationRunning()) return;
         const auto it = handlers_.find(id);
         if (it != handlers_.end()) it->second();
     };
@@ -279,9 +282,11 @@ void CMainFrame::initialiseMenus() {
     updateCommandStates();
 }
 
+bool CMainFrame::longOperationRunning() const { return progress_ != nullptr && progress_->isVisible(); }
+
 bool CMainFrame::runCommand(int id) {
     const QAction* item = commandAction(id);
-    if (item == nullptr || !commandAvailable(id)) return false;
+    if (item == nullptr || !commandAvailable(id) || longOperationRunning()) return false;
     // A hidden item (whose action Qt keeps disabled) runs as a shown one: the same trace, the
     // same handler.
     logMenuCommand(item);
