@@ -1,9 +1,13 @@
 #include "gfx/image_io.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QString>
+
+#include "common/paths.h"
 
 namespace tessaly {
 
@@ -55,7 +59,11 @@ bool SavePng(const PixelImage& image, const std::filesystem::path& path) {
         for (int x = 0; x < image.width; ++x)
             line[x] = 0xFF000000u | (image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0x00FFFFFFu);
     }
-    return out.save(toQString(path), "PNG");
+    // Encoded in memory and written as every local file is: whole or not at all.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) || !out.save(&buffer, "PNG")) return false;
+    return WriteFileAtomically(path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
 }
 
 }  // namespace tessaly
