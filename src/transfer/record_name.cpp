@@ -1,38 +1,8 @@
 #include "transfer/record_name.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <vector>
+#include "common/code_pages.h"
 
 namespace tessaly {
-
-namespace {
-
-// Converts the whole of `in` from one code page to another; nothing when any character has no
-// form in the target (no transliteration: a name must come back as the same name).
-std::optional<std::string> convert(std::string_view in, const char* to, const char* from) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::vector<char> input(in.begin(), in.end());
-    std::string out;
-    char* inPtr = input.data();
-    std::size_t inLeft = input.size();
-    std::vector<char> buffer(4 * input.size() + 16);
-    char* outPtr = buffer.data();
-    std::size_t outLeft = buffer.size();
-    const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
-    out.assign(buffer.data(), buffer.size() - outLeft);
-    return out;
-}
-
-}  // namespace
-
-std::optional<std::string> OemToUtf8(std::string_view oem) {
-    return convert(oem, "UTF-8", "CP437");
-}
 
 RecordNameCheck CheckRecordName(std::string_view utf8Name) {
     RecordNameCheck check;
@@ -58,7 +28,7 @@ RecordNameCheck CheckRecordName(std::string_view utf8Name) {
         return check;
     }
     // Text that is not valid UTF-8 fails here too: it names no characters at all.
-    std::optional<std::string> oem = convert(utf8Name, "CP437", "UTF-8");
+    std::optional<std::string> oem = Utf8ToOem(utf8Name);
     std::optional<std::string> back = oem ? OemToUtf8(*oem) : std::nullopt;
     if (!oem || !back || *back != utf8Name) {
         check.refusal = kRecordNameCodePageText;

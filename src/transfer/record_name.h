@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/code_pages.h"  // OemToUtf8 for the names of records and listings
+
 namespace tessaly {
 
 // A record name that passed CheckRecordName: the UTF-8 text the operator typed and its bytes in
@@ -47,9 +49,5 @@ inline constexpr const char* kRecordNameDotsText = "The name must not be \".\" o
 
 // Checks a record name given as UTF-8 and converts it to the OEM code page.
 RecordNameCheck CheckRecordName(std::string_view utf8Name);
-
-// A name in the OEM code page (a record's name field, a module's listing) as UTF-8; nothing when
-// the bytes cannot be converted.
-std::optional<std::string> OemToUtf8(std::string_view oem);
 
 }  // namespace tessaly
