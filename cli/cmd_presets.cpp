@@ -34,6 +34,7 @@
 #include "cli/working_folder.h"
 #include "link/inventory_blocks.h"
 #include "link/module_name.h"
+#include "shell/write_out_hooks.h"
 #include "transfer/display_presets.h"
 #include "transfer/global_presets.h"
 #include "transfer/layout_write_out.h"
@@ -56,9 +57,7 @@ class PresetRun {
         Program& program = *started_.program;
         for (int i = 0; i < program.addresses.count(); ++i)
             inventories_.push_back(InventoryFromEntry(program.addresses[i].bytes()));
-        WriteOutContext context{program.link, program.addresses, program.modules, program.mirror(), ctx.op, clock_};
-        context.offline = [&program] { return program.settings.offlineMode(); };
-        writeOut_ = std::make_unique<LayoutWriteOut>(std::move(context));
+        writeOut_ = std::make_unique<LayoutWriteOut>(ProgramWriteOutContext(program, ctx.op, clock_));
         presets_.emplace(PresetContext{program.link, program.mirror(), ctx.op,
                                        [this](const ModuleRecord& m) { return Module_Name(inventories_, m.key, false); },
                                        RecordOpsOf(*writeOut_)});

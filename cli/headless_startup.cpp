@@ -51,11 +51,7 @@ HeadlessStartup RunHeadlessStartup(CliContext& ctx, bool offline, std::uint16_t 
     // The write-out the start-up's layout step and every later command use; the tool keeps the
     // system clock for the records' save times.
     static const SystemClock recordClock;
-    WriteOutContext writeOutContext(program->link, program->addresses, program->modules, program->mirror(), ctx.op,
-                                    recordClock);
-    Program* p = program.get();
-    writeOutContext.offline = [p] { return p->settings.offlineMode(); };
-    started.writeOut = std::make_unique<LayoutWriteOut>(std::move(writeOutContext));
+    started.writeOut = std::make_unique<LayoutWriteOut>(ProgramWriteOutContext(*program, ctx.op, recordClock));
     InstallLayoutWriteOut(*program, *started.writeOut);
 
     started.result = RunModuleStartup(*program, ctx.op);

@@ -277,12 +277,15 @@ bool ModuleModel::touchesAppHeader(int board, Byte deviceId, std::uint32_t addre
     return from < base + appheader::kSize && from + length > base;
 }
 
-const BlockFault* ModuleModel::blockFaultFor(int board, const BlockSubHeader& sub) const {
-    for (const BlockFault& f : blockFaults_) {
-        if (f.board != board || f.write != sub.write || f.deviceId != sub.deviceId) continue;
+const BlockFault* ModuleModel::blockFaultFor(int board, const BlockSubHeader& sub) {
+    for (BlockFault& f : blockFaults_) {
+        if (f.board != board || f.write != sub.write || f.deviceId != sub.deviceId || f.remaining == 0) continue;
         const std::uint64_t from = sub.address;
         const std::uint64_t to = from + std::max<std::uint32_t>(sub.length, 1);
-        if (from < std::uint64_t{f.address} + f.length && to > f.address) return &f;
+        if (from < std::uint64_t{f.address} + f.length && to > f.address) {
+            if (f.remaining > 0) --f.remaining;
+            return &f;
+        }
     }
     return nullptr;
 }

@@ -67,6 +67,7 @@ struct BlockFault {
     Action action = Action::Refuse;
     Byte status = 0xE9;          // Refuse: the status byte of the refusal
     std::uint32_t keep = 0;      // CutShort: data bytes sent behind the block header
+    int remaining = -1;          // requests it still hits (then it lifts); -1: every one
 };
 
 // Everything the module sends in return for one request.
@@ -148,7 +149,8 @@ private:
     // application memory header.
     bool touchesAppHeader(int board, Byte deviceId, std::uint32_t address, std::uint32_t length) const;
     // The first block fault that hits a block request of `board`, or null.
-    const BlockFault* blockFaultFor(int board, const BlockSubHeader& sub) const;
+    // The fault that hits this request (counting the hit), or none.
+    const BlockFault* blockFaultFor(int board, const BlockSubHeader& sub);
     std::vector<Byte> nextFlashProgress(Board& target) const;
     static Answer accepted(const Request& request, std::uint16_t value = 0);
 

@@ -71,6 +71,11 @@ public:
     // the start logo for the canvas preview; refreshed when the theme elements manager replaces
     // an element.
     ModuleThemeData theme;
+    // The rendered bitmap records of the module's Unicode labels, slot by slot (short labels 0
+    // to 7, long labels 8 to 15), kept from the label's text entry until they are written into
+    // a label area of the unit; empty where there is none.
+    static constexpr int kUnicodeLabelSlots = 16;
+    std::array<std::vector<Byte>, kUnicodeLabelSlots> unicodeLabelRecords;
     ModuleRecord* previousInChain = nullptr;  // none for the first module of a display
     bool firstOfDisplay = false;
 

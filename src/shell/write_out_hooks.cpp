@@ -1,8 +1,18 @@
 #include "shell/write_out_hooks.h"
 
 #include "transfer/record_name.h"
+#include "transfer/unicode_label_writes.h"
 
 namespace tessaly {
+
+WriteOutContext ProgramWriteOutContext(Program& program, Operator& op, const Clock& clock) {
+    WriteOutContext context(program.link, program.addresses, program.modules, program.mirror(), op, clock);
+    Program* p = &program;
+    context.offline = [p] { return p->settings.offlineMode(); };
+    context.currentMirror = [p] { return p->mirror(); };
+    context.labels = MakeUnicodeLabelHooks(program.link, op);
+    return context;
+}
 
 namespace {
 

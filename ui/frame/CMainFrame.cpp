@@ -54,11 +54,7 @@ constexpr QSize kSideWindowCreationSize{150, 500};
 
 CMainFrame::CMainFrame(Program& program, Operator& op, const Clock& clock, QWidget* parent)
     : QMainWindow(parent), program_(program), op_(op), clock_(clock) {
-    WriteOutContext writeOutContext(program_.link, program_.addresses, program_.modules, program_.mirror(), op_,
-                                    clock_);
-    writeOutContext.offline = [this] { return program_.settings.offlineMode(); };
-    writeOutContext.currentMirror = [this] { return program_.mirror(); };
-    writeOut_ = std::make_unique<LayoutWriteOut>(std::move(writeOutContext));
+    writeOut_ = std::make_unique<LayoutWriteOut>(ProgramWriteOutContext(program_, op_, clock_));
     InstallLayoutWriteOut(program_, *writeOut_);
     setObjectName(QStringLiteral("CMainFrame"));
     // Title, system menu, minimise and close; no maximise box. There is no sizing border either:
