@@ -200,6 +200,7 @@ void CMainFrame::installCommandHandlers() {
         if (CanvasEditor* editor = canvas_ != nullptr ? canvas_->editor() : nullptr) editor->disableWindowSizeLimit();
     };
     // Help
+    h[fc::kShowDisplayOverview] = [this] { showDisplayOverview(); };
     h[fc::kConnectDebugViewer] = [this] { connectDebugViewer(); };
     h[fc::kAbout] = [this] { showAbout(); };
     // Keys and tool bars.
@@ -218,7 +219,7 @@ void CMainFrame::installCommandHandlers() {
     // These act on the current display: enabled only while there is one.
     needsDisplay_ = {fc::kPresetLoad, fc::kPresetSave, fc::kOneToOne, fc::kUpdateToModule, fc::kUndo,
                      fc::kRedo,       fc::kAlignLeft,  fc::kAlignCenter, fc::kAlignRight, fc::kAlignTop,
-                     fc::kAlignBottom, fc::kCopy, fc::kPaste};
+                     fc::kAlignBottom, fc::kCopy, fc::kPaste, fc::kShowDisplayOverview};
 }
 
 bool CMainFrame::commandAvailable(int id) const {
