@@ -34,6 +34,7 @@
 #include "layout/canvas_session.h"
 #include "layout/display_layout.h"
 #include "layout/layout_item.h"
+#include "layout/palette_tools.h"
 #include "layout/rect.h"
 #include "theme/picture.h"
 
@@ -71,13 +72,11 @@ inline constexpr std::uint32_t kSourceSecondLine = 0x64C864;  // second line and
 inline constexpr int kBandDash = 3;
 inline constexpr int kBandDashPeriod = 6;
 
-// The object dragged from the tool palette is shown as a rectangle of this size (client pixels)
-// centred on the pointer; the two clock tools drop the larger one.
-inline constexpr Size kDropSize{150, 26};
-inline constexpr Size kClockDropSize{100, 80};
+// The object dragged from the tool palette is shown as a rectangle of its tool's drop size
+// (PaletteDropSize: the palette and the canvas share it) centred on the pointer.
 struct DropGhost {
     Point centre;  // client pixels
-    Size size = kDropSize;
+    Size size = kPaletteDropSize;
 };
 
 // The names of the video formats a window can report, by format index.

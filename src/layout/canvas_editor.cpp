@@ -1,10 +1,12 @@
 #include "layout/canvas_editor.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "common/text_format.h"
 #include "layout/module_record.h"
+#include "layout/normalize_item.h"
 
 namespace tessaly {
 
@@ -292,6 +294,34 @@ CanvasUpdate CanvasEditor::closeSelection() {
     DisplayLayout* d = display();
     if (d == nullptr || progressOpen()) return CanvasUpdate{};
     return afterCommand(*d, CloseSelection(*d));
+}
+
+CanvasUpdate CanvasEditor::dropPaletteObject(PaletteTool tool, Point pos) {
+    DisplayLayout* d = display();
+    if (!pressGate(d)) return CanvasUpdate{};
+    LayoutItem* object = FreePaletteObject(*d, tool);
+    if (object == nullptr) return CanvasUpdate{};
+    // The scale is never above 1.0 and never 0 once a display is fitted; a display not fitted yet
+    // takes canvas pixels as module pixels.
+    const float scale = d->scale > 0.0f ? d->scale : 1.0f;
+    const Size size = PaletteDropSize(tool);
+    const int w = static_cast<int>(static_cast<float>(size.width) / scale);
+    const int h = static_cast<int>(static_cast<float>(size.height) / scale);
+    const int x = static_cast<int>(static_cast<float>(pos.x) / scale) - w / 2;
+    const int y = static_cast<int>(static_cast<float>(pos.y) / scale) - h / 2;
+    const std::optional<Rect> rect = NormalizedRect(*d, *object, NormalizeMode::Set, x, y, w, h);
+    if (!rect) {
+        CanvasUpdate u;
+        u.edit = EditResult::NotEditable;
+        return u;
+    }
+    const ItemStateRequest request{object->id, ItemState{*rect, true}};
+    const EditResult result = SetItemStates(*d, std::span<const ItemStateRequest>(&request, 1));
+    if (result == EditResult::Applied) {
+        d->clearSelection();
+        d->selectedItem = object->id;
+    }
+    return afterCommand(*d, result);
 }
 
 CanvasUpdate CanvasEditor::afterCommand(DisplayLayout& d, EditResult result) {

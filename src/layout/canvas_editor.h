@@ -41,6 +41,7 @@
 #include "layout/layout_model.h"
 #include "layout/layout_writer.h"
 #include "layout/object_commands.h"
+#include "layout/palette_tools.h"
 #include "layout/selection_commands.h"
 #include "layout/status_text.h"
 
@@ -211,6 +212,16 @@ class CanvasEditor {
     // several targets "Done." titled "QX Tessaly" (not when the write-out failed: it has told
     // the operator which modules). Otherwise " Paste False !".
     CanvasUpdate paste();
+
+    // ---- Tool palette ----
+    // A tool of the palette released over the canvas at `pos` (canvas pixels): the free object
+    // of that kind (FreePaletteObject) is shown with a rectangle of the drop size
+    // (PaletteDropSize, canvas pixels) centred on the point, converted to module pixels and
+    // normalized as every rectangle is; one undo step; the object becomes the selected item and
+    // the write-out runs. Gates as a press: nothing without a display or while a progress window
+    // is open, the offline warning on an offline display. Unchanged when every object of the
+    // kind is in use.
+    CanvasUpdate dropPaletteObject(PaletteTool tool, Point pos);
 
     // ---- Script gestures (the same path as the pointer, by item id) ----
     // A click on the item: selected (with `mods.ctrl` added to the multi-selection), then the

@@ -260,14 +260,14 @@ TEST_F(CanvasPicture, RubberBandIsFramedAndDashedWhicheverCornerCameFirst) {
 }
 
 TEST_F(CanvasPicture, DroppedObjectIsAWhiteBoxCentredOnThePointer) {
-    drop = DropGhost{Point{800, 500}, kDropSize};
+    drop = DropGhost{Point{800, 500}, PaletteDropSize(PaletteTool::FirstSetLabel)};
     paint();
     EXPECT_EQ(at(800, 500), cc::kDropFill);
     EXPECT_EQ(at(800 - 75, 500), cc::kDropFrame);
     EXPECT_EQ(at(800 + 74, 500), cc::kDropFrame);
     EXPECT_EQ(at(800, 500 - 13), cc::kDropFrame);
     EXPECT_NE(at(800 - 76, 500), cc::kDropFrame);
-    drop = DropGhost{Point{800, 500}, kClockDropSize};
+    drop = DropGhost{Point{800, 500}, PaletteDropSize(PaletteTool::AnalogClock)};
     paint();
     EXPECT_EQ(at(800 - 50, 500), cc::kDropFrame);
     EXPECT_EQ(at(800, 500 - 40), cc::kDropFrame);

@@ -31,7 +31,9 @@
 
 #include "layout/context_menus.h"
 #include "layout/hit_test.h"
+#include "layout/palette_tools.h"
 #include "link/loopback_peer.h"
+#include "shell/display_overview.h"
 #include "shell/module_search.h"
 #include "shell/startup.h"
 #include "sim/virtual_module.h"
@@ -47,6 +49,7 @@
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/gui_SelectDisplay.h"
 #include "ui/frame/gui_ToolWin.h"
+#include "ui/frame/tool_Preview_ALL_Displays.h"
 #include "ui/ports/QtOperator.h"
 #include "ui/widgets/StatusBar.h"
 
@@ -243,6 +246,7 @@ class UiTest : public QObject {
     void canvasMenusFollowTheirDescription();
     void fullScreenAndResetAllRunFromTheCanvasMenus();
     void layoutCopyAndPasteRunFromTheCanvasMenus();
+    void selectorPaletteAndOverviewWaitForLongOperations();
 };
 
 void UiTest::frameOpensInPreparedWorkingFolder() {
@@ -585,8 +589,9 @@ void UiTest::selectorClickSwitchesTheCanvasToThatDisplay() {
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &press);
     };
-    // Viewport pixels: the second tile's label band.
-    const QPoint secondTile(40, tessaly::gui_SelectDisplay::kFirstTileTop + tessaly::gui_SelectDisplay::kLabelBandHeight + 20);
+    // Viewport pixels: 20 pixels into the second tile, as the selector is scrolled.
+    const tessaly::Rect secondRect = selector->model().tiles()[1];
+    const QPoint secondTile(40, secondRect.top + 20 - selector->model().scroll().position());
     QCOMPARE(selector->displayAt(secondTile), 1);
     QCOMPARE(selector->displayAt(QPoint(1, secondTile.y())), -1);  // left of the tiles
     clickAt(QPoint(1, secondTile.y()));
@@ -1364,6 +1369,149 @@ void UiTest::layoutCopyAndPasteRunFromTheCanvasMenus() {
     QCOMPARE(f.program->displays.currentIndex(), last);
     QVERIFY(f.frame->windowTitle().startsWith(QStringLiteral("QX Tessaly - (Display: %1)").arg(last + 1)));
     QCOMPARE(f.op.messages.back().text, std::string("Done."));
+    f.program->link.connections().closeAll();
+}
+
+// The selector, the tool palette and the display overview as the operator uses them. While a
+// long operation runs (the progress window is open) none of them reacts: a click must never
+// switch the display under a running write-out. Then the overview opens beside the palette, a
+// click marks a display and a double click shows it; a tool dragged from the palette shows its
+// drop rectangle on the canvas and, released there, its object where it was released; a display
+// whose main module's connection went down shows icon 213 on its tile. With TESSALY_UI_SHOTS
+// naming a folder, pictures of the frame go there.
+void UiTest::selectorPaletteAndOverviewWaitForLongOperations() {
+    namespace fc = tessaly::frame_command;
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    {
+        // Display 2 is a 16-inch 16:9 screen right of and a little below display 1.
+        tessaly::GuiSettings settings;
+        settings.setDisplayName(0, u"Studio A");
+        settings.setDisplayName(1, u"Studio B");
+        settings.setOverviewPosition(1, tessaly::GuiSettings::OverviewPosition{720, 80});
+        settings.bytes()[tessaly::GuiSettings::kDisplaySizes + 1] = 6;
+        settings.bytes()[tessaly::GuiSettings::kDisplayAspects + 1] = 2;
+        QVERIFY(settings.save(f.dir.path() / "QX_GUI.set"));
+    }
+    QCOMPARE(f.create(), 0);
+    QVERIFY(QTest::qWaitForWindowExposed(f.frame.get()));
+    tessaly::DisplayTable& displays = f.program->displays;
+    QCOMPARE(displays.count(), 2);
+    tessaly::gui_SelectDisplay* selector = f.frame->displaySelector();
+    tessaly::gui_ToolWin* palette = f.frame->toolPalette();
+    tessaly::CChildView* canvas = f.frame->canvas();
+    tessaly::tool_Preview_ALL_Displays* preview = f.frame->displayOverview();
+    const QString shots = qEnvironmentVariable("TESSALY_UI_SHOTS");
+    const auto shoot = [&](const QString& name) {
+        if (!shots.isEmpty()) QVERIFY(f.frame->grab().save(shots + QLatin1Char('/') + name));
+    };
+    const auto send = [](QWidget* target, QEvent::Type type, QPoint at, QPoint global, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(at), QPointF(global), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    const auto click = [&](QWidget* target, QPoint at) {
+        send(target, QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton);
+        send(target, QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::NoButton);
+    };
+
+    // A shown slot of the palette, the analog clock's when it is free.
+    int slot = -1;
+    for (int s : {3, 4, 2, 0, 1, 5})
+        if (slot < 0 && tessaly::PaletteSlotShown(&displays.at(0), s)) slot = s;
+    QVERIFY(slot >= 0);
+    const tessaly::PaletteSlot& tool = tessaly::PaletteSlots()[static_cast<std::size_t>(slot)];
+    const QPoint slotCentre((tool.rect.left + tool.rect.right) / 2, (tool.rect.top + tool.rect.bottom) / 2);
+    const tessaly::Rect secondRect = selector->model().tiles()[1];
+    const QPoint secondTile(40, secondRect.top + 20 - selector->model().scroll().position());
+    QVERIFY(f.frame->runCommand(fc::kShowDisplayOverview));
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->layout().displays.size(), std::size_t{2});
+    const tessaly::Rect overviewSecond = preview->layout().displays[1];
+    const QPoint inSecond((overviewSecond.left + overviewSecond.right) / 2,
+                          (overviewSecond.top + overviewSecond.bottom) / 2);
+
+    // ---- A long operation runs: nothing reacts.
+    f.frame->progressWindow()->show();
+    QVERIFY(f.frame->busy());
+    click(selector->viewport(), secondTile);
+    QCOMPARE(displays.currentIndex(), 0);
+    send(palette, QEvent::MouseButtonPress, slotCentre, palette->mapToGlobal(slotCentre), Qt::LeftButton);
+    QVERIFY(!palette->drag().dragging());
+    send(palette, QEvent::MouseButtonRelease, slotCentre, palette->mapToGlobal(slotCentre), Qt::NoButton);
+    click(preview, inSecond);
+    QCOMPARE(preview->selectedDisplay(), 0);
+    f.frame->progressWindow()->hide();
+    QVERIFY(!f.frame->busy());
+
+    // ---- The overview: inside the canvas beside the palette; a click marks display 2 and
+    // scrolls the selector to it, a double click shows it.
+    const int paletteRight = palette->geometry().right() + 1 - canvas->x();
+    const tessaly::Rect placed =
+        tessaly::OverviewPlacement(tessaly::Size{canvas->width(), canvas->height()}, paletteRight);
+    QCOMPARE(preview->geometry(), QRect(placed.left, placed.top, placed.width(), placed.height()));
+    QCOMPARE(preview->selectedDisplay(), 0);
+    click(preview, inSecond);
+    QCOMPARE(preview->selectedDisplay(), 1);
+    QCOMPARE(displays.currentIndex(), 0);
+    QCOMPARE(selector->model().scroll().position(),
+             std::min(secondRect.top, selector->model().scroll().maximum()));
+    const QColor yellow = preview->grab().toImage().pixelColor(inSecond.x(), overviewSecond.top + 2);
+    QCOMPARE(yellow, QColor(255, 255, 0));
+    shoot(QStringLiteral("display-overview.png"));
+    send(preview, QEvent::MouseButtonDblClick, inSecond, preview->mapToGlobal(inSecond), Qt::LeftButton);
+    QCOMPARE(displays.currentIndex(), 1);
+    QVERIFY(!preview->isVisible());
+    QVERIFY2(f.frame->windowTitle().startsWith(QStringLiteral("QX Tessaly - (Display: 2) (Output: ")),
+             qPrintable(f.frame->windowTitle()));
+    QVERIFY(f.frame->SelectDisplay(0, true));
+    QCOMPARE(selector->model().scroll().position(), std::min(selector->model().tiles()[0].top,
+                                                             selector->model().scroll().maximum()));
+
+    // ---- A tool dragged onto the middle of display 1 and released there.
+    tessaly::DisplayLayout& display = displays.at(0);
+    tessaly::LayoutItem* object = tessaly::FreePaletteObject(display, *tool.tool);
+    QVERIFY(object != nullptr);
+    const tessaly::ItemId id = object->id;
+    const tessaly::Point origin = canvas->editor()->session().origin;
+    const QPoint drop(origin.x + display.canvasRect.width() / 2, origin.y + display.canvasRect.height() / 2);
+    const QPoint dropGlobal = canvas->mapToGlobal(drop);
+    send(palette, QEvent::MouseButtonPress, slotCentre, palette->mapToGlobal(slotCentre), Qt::LeftButton);
+    QVERIFY(palette->drag().dragging());
+    send(palette, QEvent::MouseMove, palette->mapFromGlobal(dropGlobal), dropGlobal, Qt::LeftButton);
+    const tessaly::Size size = tessaly::PaletteDropSize(*tool.tool);
+    QCOMPARE(canvas->painter().pixelAt(tessaly::Point{drop.x() - size.width / 2, drop.y()}),
+             tessaly::canvas_colour::kDropFrame);
+    shoot(QStringLiteral("palette-mid-drag.png"));
+    send(palette, QEvent::MouseButtonRelease, palette->mapFromGlobal(dropGlobal), dropGlobal, Qt::NoButton);
+    QVERIFY(!palette->drag().dragging());
+    object = display.find(id);
+    QVERIFY(object != nullptr && object->shown);
+    QCOMPARE(display.selectedItem.value, id.value);
+    const tessaly::Rect r = object->canvasRect;
+    QVERIFY2(std::abs((r.left + r.right) / 2 - (drop.x() - origin.x)) <= 2 &&
+                 std::abs((r.top + r.bottom) / 2 - (drop.y() - origin.y)) <= 2,
+             qPrintable(QStringLiteral("%1,%2 %3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom)));
+    // The drop rectangle is gone with the release.
+    QVERIFY(canvas->painter().pixelAt(tessaly::Point{drop.x() - size.width / 2, drop.y()}) !=
+            tessaly::canvas_colour::kDropFrame);
+
+    // ---- Display 2's main module's connection goes down: icon 213 on its tile, and the display
+    // is unreachable.
+    const int downSlot = displays.at(1).mainModule()->slot();
+    f.program->link.connections().closeSlot(downSlot);
+    selector->scrollToDisplay(0);
+    selector->viewport()->repaint();
+    QVERIFY(displays.at(1).offline);
+    QVERIFY(!displays.at(0).offline);
+    const tessaly::Rect tile = selector->model().tiles()[1];
+    const int scroll = selector->model().scroll().position();
+    // Icon 213 stands 32 pixels left of and above the tile's centre; its red disc 8 pixels below
+    // the icon's top edge.
+    const QPoint iconTop(tile.left + tile.width() / 2, tile.top + tile.height() / 2 - scroll - 32 + 8);
+    const QImage tiles = selector->viewport()->grab().toImage();
+    QCOMPARE(tiles.pixelColor(iconTop), QColor(190, 40, 40));
+    shoot(QStringLiteral("selector-connection-down.png"));
     f.program->link.connections().closeAll();
 }
 

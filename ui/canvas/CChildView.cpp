@@ -166,8 +166,8 @@ void CChildView::setShowSourceNumbers(bool on) {
     redraw();
 }
 
-void CChildView::showDropGhost(QPoint centre, bool clockTool) {
-    drop_ = DropGhost{Point{centre.x(), centre.y()}, clockTool ? kClockDropSize : kDropSize};
+void CChildView::showDropGhost(QPoint centre, PaletteTool tool) {
+    drop_ = DropGhost{Point{centre.x(), centre.y()}, PaletteDropSize(tool)};
     if (editor_) {
         const Rect r = painter_.paintMoving(editor_->display(), editor_->session(), drop_);
         update(QRect(r.left, r.top, r.width(), r.height()));
@@ -177,6 +177,18 @@ void CChildView::showDropGhost(QPoint centre, bool clockTool) {
 void CChildView::hideDropGhost() {
     drop_.reset();
     redraw();
+}
+
+void CChildView::dropPaletteObject(PaletteTool tool, QPoint client) {
+    drop_.reset();
+    if (!editor_) {
+        redraw();
+        return;
+    }
+    const CanvasUpdate update = editor_->dropPaletteObject(tool, canvasPoint(client));
+    apply(update);
+    // The ghost is gone whether or not an object was shown.
+    if (update.repaint != Repaint::All) redraw();
 }
 
 void CChildView::setStatus(const QString& text) {

@@ -88,10 +88,13 @@ class CChildView : public QWidget {
     // "Show Window Source Numbers": redraws the display with or without them.
     void setShowSourceNumbers(bool on);
 
-    // The object being dragged from the tool palette, centred on `centre` (client pixels); the
-    // clock tools drop the larger rectangle.
-    void showDropGhost(QPoint centre, bool clockTool);
+    // The object being dragged from the tool palette, centred on `centre` (client pixels), at
+    // its tool's drop size.
+    void showDropGhost(QPoint centre, PaletteTool tool);
     void hideDropGhost();
+    // The tool released over the canvas at `client`: the editor shows its free object there
+    // (CanvasEditor::dropPaletteObject) and the view shows what changed.
+    void dropPaletteObject(PaletteTool tool, QPoint client);
 
   signals:
     void statusTextChanged(const QString& text);

@@ -22,6 +22,8 @@
 #include "link/liveness.h"
 #include "link/module_name.h"
 #include "shell/debug_viewer.h"
+#include "shell/display_overview.h"
+#include "shell/display_selector.h"
 #include "shell/write_out_hooks.h"
 #include "shell/flash_commands.h"
 #include "shell/gui_size.h"
@@ -35,6 +37,7 @@
 #include "ui/dialogs/D_Quit.h"
 #include "ui/frame/gui_SelectDisplay.h"
 #include "ui/frame/gui_ToolWin.h"
+#include "ui/frame/tool_Preview_ALL_Displays.h"
 #include "ui/resources/icons.h"
 #include "ui/version.h"
 #include "ui/widgets/StatusBar.h"
@@ -145,20 +148,17 @@ int CMainFrame::create(const std::filesystem::path& workingFolder) {
 
 void CMainFrame::showStartupResult(const ModuleStartupResult& result) {
     // The selector lists the displays with display 1 current; the canvas shows it.
-    QStringList labels;
-    for (int d = 0; d < program_.displays.count(); ++d) {
-        labels << QStringLiteral("Display %1:\n  %2")
-                      .arg(d + 1)
-                      .arg(QString::fromStdU16String(program_.settings.displayName(d)));
-    }
-    selector_->setDisplayLabels(labels, program_.displays.currentIndex());
     attachCanvas();
+    selector_->layoutTiles();
+    selector_->scrollToDisplay(program_.displays.currentIndex());
     setWindowTitle(ToQString(result.title));
     palette_->update();
     applyGuiSize(result.guiSize);
-    // The display overview window (result.showPreview, 640 x 480, hidden until "Show Display
-    // Overview") comes with the overview's drawing; start-up creates none until then.
+    // The display overview window waits hidden (640 x 480) until "Show Display Overview".
+    preview_->setSelectedDisplay(program_.displays.currentIndex());
 }
+
+bool CMainFrame::busy() const { return progress_ != nullptr && progress_->isVisible(); }
 
 void CMainFrame::attachCanvas() {
     CChildView::Binding binding;
@@ -324,15 +324,29 @@ bool CMainFrame::selectDisplay(int index) {
     // The selection of the display left goes; the fit of the new one empties its undo levels.
     if (DisplayLayout* left = program_.displays.current()) left->clearSelection();
     if (!canvas_->showDisplay(index)) return false;
-    const DisplayLayout& shown = program_.displays.at(index);
-    const ModuleRecord* last = shown.modules().empty() ? nullptr : shown.modules().back();
-    setWindowTitle(ToQString(FormatText(gui_SelectDisplay::kTitleFormat, index + 1,
-                                        last != nullptr ? last->key.unit() + 1 : 0, shown.resolutionRect.width(),
-                                        shown.resolutionRect.height())));
-    selector_->setDisplayLabels(selector_->displayLabels(), index);
+    setWindowTitle(ToQString(SelectDisplayTitle(program_.displays.at(index), index)));
+    selector_->viewport()->update();
+    palette_->update();
     activateWindow();
     raise();
     return true;
+}
+
+bool CMainFrame::SelectDisplay(int index, bool updateCanvas) {
+    return selector_ != nullptr && selector_->SelectDisplay(index, updateCanvas);
+}
+
+void CMainFrame::showDisplayOverview() {
+    if (canvas_ == nullptr || preview_ == nullptr) return;
+    preview_->setSelectedDisplay(program_.displays.currentIndex());
+    // The palette lies over the canvas's left edge: the window starts right of it.
+    const int paletteRight = palette_ != nullptr && palette_->isVisible()
+                                 ? palette_->geometry().right() + 1 - canvas_->x()
+                                 : 0;
+    const Rect placed = OverviewPlacement(Size{canvas_->width(), canvas_->height()}, paletteRight);
+    preview_->setGeometry(placed.left, placed.top, placed.width(), placed.height());
+    preview_->show();
+    preview_->raise();
 }
 
 void CMainFrame::createStatusBar() {
@@ -342,11 +356,34 @@ void CMainFrame::createStatusBar() {
 }
 
 void CMainFrame::createSideWindows() {
+    const auto busyNow = [this] { return busy(); };
     palette_ = new gui_ToolWin(this);
     palette_->resize(kSideWindowCreationSize);
+    palette_->bind(gui_ToolWin::Binding{&program_.displays, canvas_, busyNow});
     selector_ = new gui_SelectDisplay(this);
     selector_->resize(kSideWindowCreationSize);
+    gui_SelectDisplay::Binding selection;
+    selection.displays = &program_.displays;
+    selection.displayName = [this](int d) { return program_.settings.displayName(d); };
+    selection.isSlotConnected = [this](int slot) { return program_.link.connections().connected(slot); };
+    selection.offlineMode = [this] { return program_.settings.offlineMode(); };
+    selection.busy = busyNow;
+    selector_->bind(std::move(selection));
     connect(selector_, &gui_SelectDisplay::displayClicked, this, [this](int index) { selectDisplay(index); });
+    selector_->setCanvasSwitch([this](int index) { return selectDisplay(index); });
+    // A dropped object changes what the palette offers and the display's thumbnail.
+    connect(palette_, &gui_ToolWin::toolReleased, this, [this] {
+        selector_->viewport()->update();
+        activateWindow();
+        raise();
+    });
+    // The preview lies over the canvas, hidden until "Show Display Overview".
+    preview_ = new tool_Preview_ALL_Displays(canvas_);
+    preview_->bind(tool_Preview_ALL_Displays::Binding{&program_.displays, &program_.settings, busyNow});
+    connect(preview_, &tool_Preview_ALL_Displays::displayPicked, this,
+            [this](int index) { SelectDisplay(index, false); });
+    connect(preview_, &tool_Preview_ALL_Displays::applyRequested, this,
+            [this](int index) { SelectDisplay(index, true); });
 }
 
 void CMainFrame::placeSideWindows() {

@@ -43,6 +43,7 @@ class StatusBar;
 enum class SearchDialogOutcome;
 class gui_SelectDisplay;
 class gui_ToolWin;
+class tool_Preview_ALL_Displays;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -137,6 +138,18 @@ class CMainFrame : public QMainWindow {
     // does: the canvas shows it fitted (no selection, no undo levels), the title names it and
     // the selector marks it. False (nothing changes) for no such display.
     bool selectDisplay(int index);
+    // The selector's SelectDisplay: with `updateCanvas` as selectDisplay(); then the selector
+    // scrolls the display's tile to its top. Without it only the selector scrolls: the current
+    // display is always the one the canvas shows, so that no edit lands on a display the
+    // operator does not see.
+    bool SelectDisplay(int index, bool updateCanvas);
+    // "Show Display Overview": the preview window marks the current display and shows inside
+    // the canvas area beside the tool palette.
+    void showDisplayOverview();
+    tool_Preview_ALL_Displays* displayOverview() const { return preview_; }
+    // A long operation runs: the progress window is open. The selector, the palette and the
+    // preview ignore the pointer meanwhile.
+    bool busy() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -215,6 +228,7 @@ class CMainFrame : public QMainWindow {
     CChildView* canvas_ = nullptr;
     gui_SelectDisplay* selector_ = nullptr;
     gui_ToolWin* palette_ = nullptr;
+    tool_Preview_ALL_Displays* preview_ = nullptr;
     StatusBar* status_ = nullptr;
     D_Process_Information* progress_ = nullptr;
     D_ProcessCtrl_Module* moduleProcess_ = nullptr;

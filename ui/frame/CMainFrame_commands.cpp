@@ -209,6 +209,7 @@ void CMainFrame::installCommandHandlers() {
         if (CanvasEditor* editor = canvas_ != nullptr ? canvas_->editor() : nullptr) editor->disableWindowSizeLimit();
     };
     // Help
+    h[fc::kShowDisplayOverview] = [this] { showDisplayOverview(); };
     h[fc::kConnectDebugViewer] = [this] { connectDebugViewer(); };
     h[fc::kAbout] = [this] { showAbout(); };
     // Keys and tool bars.
@@ -228,7 +229,7 @@ void CMainFrame::installCommandHandlers() {
     needsDisplay_ = {fc::kGlobalLayout2x2, fc::kGlobalLayout2x2 + 1, fc::kGlobalLayout2x2 + 2, fc::kGlobalLayout5x5,
                      fc::kGlobalWindowPaste, fc::kBorderCrop, fc::kPresetLoad, fc::kPresetSave, fc::kOneToOne, fc::kUpdateToModule, fc::kUndo,
                      fc::kRedo,       fc::kAlignLeft,  fc::kAlignCenter, fc::kAlignRight, fc::kAlignTop,
-                     fc::kAlignBottom, fc::kCopy, fc::kPaste};
+                     fc::kAlignBottom, fc::kCopy, fc::kPaste, fc::kShowDisplayOverview};
 }
 
 FrameMenuInputs CMainFrame::menuInputs() const {

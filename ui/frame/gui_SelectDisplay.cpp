@@ -4,15 +4,27 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
+#include <vector>
+
+#include "ui/resources/icons.h"
 
 namespace tessaly {
 
 namespace {
 
-// The current display's band and text.
-const QColor kCurrentFill(0x00, 0x64, 0x00);
-const QColor kCurrentText(0xFF, 0xFF, 0x00);
+QColor ColourOf(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+// A one-pixel frame along the inside of the rectangle.
+void Frame(QPainter& p, const Rect& r, const QColor& colour) {
+    if (r.width() <= 0 || r.height() <= 0) return;
+    p.setPen(QPen(colour, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
+}
 
 }  // namespace
 
@@ -22,44 +34,91 @@ gui_SelectDisplay::gui_SelectDisplay(QWidget* parent) : QAbstractScrollArea(pare
     setFrameShape(QFrame::Box);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setRange(0, 0);
-    verticalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setPageStep(20);
+    verticalScrollBar()->setSingleStep(SelectorScroll::kLine);
+    verticalScrollBar()->setPageStep(SelectorScroll::kPage);
+    syncScrollBar();
 
     QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, ColourOf(selector_colour::kBackground));
     viewport()->setPalette(pal);
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
 }
 
-void gui_SelectDisplay::setDisplayLabels(const QStringList& labels, int current) {
-    labels_ = labels;
-    current_ = current;
-    updateScrollRange();
+void gui_SelectDisplay::bind(Binding binding) {
+    binding_ = std::move(binding);
+    layoutTiles();
+}
+
+void gui_SelectDisplay::layoutTiles() {
+    // The tiles follow the selector's own width (W in the tile formula), scroll bar included.
+    if (binding_.displays != nullptr)
+        model_.layoutTiles(width(), *binding_.displays);
+    else
+        model_.layoutTiles(width(), DisplayTable{});
+    syncScrollBar();
     viewport()->update();
 }
 
-void gui_SelectDisplay::updateScrollRange() {
-    const int contentBottom = kFirstTileTop + static_cast<int>(labels_.size()) * kLabelBandHeight;
-    verticalScrollBar()->setRange(0, std::max(0, contentBottom - viewport()->height()));
+void gui_SelectDisplay::scrollToDisplay(int index) {
+    model_.scrollToTile(index);
+    syncScrollBar();
+    viewport()->update();
+}
+
+QStringList gui_SelectDisplay::displayLabels() const {
+    QStringList labels;
+    const int count = binding_.displays != nullptr ? binding_.displays->count() : 0;
+    for (int i = 0; i < count; ++i)
+        labels << QString::fromStdU16String(SelectorLabel(i, binding_.displayName ? binding_.displayName(i) : u""));
+    return labels;
+}
+
+int gui_SelectDisplay::currentDisplay() const {
+    if (binding_.displays == nullptr || binding_.displays->count() == 0) return -1;
+    return binding_.displays->currentIndex();
+}
+
+bool gui_SelectDisplay::SelectDisplay(int index, bool updateCanvas) {
+    const int count = binding_.displays != nullptr ? binding_.displays->count() : 0;
+    if (index < 0 || index >= count) return false;
+    if (updateCanvas && !(switchCanvas_ && switchCanvas_(index))) return false;
+    scrollToDisplay(index);
+    return true;
+}
+
+int gui_SelectDisplay::displayAt(QPoint viewportPos) const {
+    const std::optional<int> tile = SelectorTileAt(model_.tiles(), model_.scroll().position(),
+                                                    Point{viewportPos.x(), viewportPos.y()});
+    return tile ? *tile : -1;
+}
+
+void gui_SelectDisplay::syncScrollBar() {
+    syncing_ = true;
+    verticalScrollBar()->setRange(0, model_.scroll().maximum());
+    verticalScrollBar()->setValue(model_.scroll().position());
+    syncing_ = false;
+}
+
+void gui_SelectDisplay::scrollContentsBy(int, int) {
+    // Lines, pages and the thumb arrive here through the scroll bar's value; the core keeps the
+    // position within its range.
+    if (syncing_) return;
+    model_.scroll().moveTo(verticalScrollBar()->value());
+    syncScrollBar();
+    viewport()->update();
+}
+
+void gui_SelectDisplay::wheelEvent(QWheelEvent* event) {
+    model_.scroll().wheel(event->angleDelta().y());
+    syncScrollBar();
+    viewport()->update();
+    event->accept();
 }
 
 void gui_SelectDisplay::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    updateScrollRange();
-}
-
-QRect gui_SelectDisplay::tileRect(int index) const {
-    const int tileWidth = std::max(0, width() - kTileWidthAllowance);
-    return QRect(kTileLeft, kFirstTileTop + index * kLabelBandHeight - verticalScrollBar()->value(), tileWidth,
-                 kLabelBandHeight);
-}
-
-int gui_SelectDisplay::displayAt(QPoint viewportPos) const {
-    for (int i = 0; i < labels_.size(); ++i)
-        if (tileRect(i).contains(viewportPos)) return i;
-    return -1;
+    layoutTiles();
 }
 
 void gui_SelectDisplay::mousePressEvent(QMouseEvent* event) {
@@ -67,24 +126,36 @@ void gui_SelectDisplay::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    // The press comes from the viewport, in its coordinates. A click outside every tile does
-    // nothing.
-    const int index = displayAt(event->position().toPoint());
-    if (index >= 0) emit displayClicked(index);
+    // The press comes from the viewport, in its coordinates. A click outside every tile, or
+    // while a long operation runs, does nothing.
+    const bool busy = binding_.busy && binding_.busy();
+    const QPoint at = event->position().toPoint();
+    if (const std::optional<int> index = model_.clickAt(Point{at.x(), at.y()}, busy)) emit displayClicked(*index);
 }
 
 void gui_SelectDisplay::paintEvent(QPaintEvent*) {
-    QPainter painter(viewport());
-    for (int i = 0; i < labels_.size(); ++i) {
-        const QRect band = tileRect(i);
-        if (i == current_) {
-            // Widened by 2 pixels left, right and up, 3 shorter at the bottom.
-            painter.fillRect(band.adjusted(-2, -2, 2, -3), kCurrentFill);
-            painter.setPen(kCurrentText);
-        } else {
-            painter.setPen(Qt::black);
+    if (binding_.displays == nullptr) return;
+    DisplayTable& displays = *binding_.displays;
+    std::vector<std::u16string> names;
+    names.reserve(static_cast<std::size_t>(displays.count()));
+    for (int i = 0; i < displays.count(); ++i) names.push_back(binding_.displayName ? binding_.displayName(i) : u"");
+    const bool offline = binding_.offlineMode && binding_.offlineMode();
+    const std::vector<SelectorTileView> views = model_.describe(displays, names, binding_.isSlotConnected, offline);
+
+    QPainter p(viewport());
+    const QColor frame = ColourOf(selector_colour::kFrame);
+    const QPixmap downIcon = IconPixmap(IconId::ConnectionDown, 2 * kConnectionDownIconOffset);
+    for (const SelectorTileView& v : views) {
+        if (v.current) p.fillRect(ToQRect(v.band), ColourOf(selector_colour::kCurrentFill));
+        p.setPen(ColourOf(v.current ? selector_colour::kCurrentText : selector_colour::kText));
+        p.drawText(ToQRect(v.label).adjusted(4, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop,
+                   QString::fromStdU16String(v.labelText));
+        if (v.picture.width() > 0 && v.picture.height() > 0) {
+            p.fillRect(ToQRect(v.picture), ColourOf(selector_colour::kPicture));
+            Frame(p, v.picture, frame);
         }
-        painter.drawText(band.adjusted(2, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop, labels_.at(i));
+        for (const Rect& object : v.objects) Frame(p, object, frame);
+        if (v.connectionDown) p.drawPixmap(v.connectionDown->x, v.connectionDown->y, downIcon);
     }
 }
 

@@ -223,6 +223,78 @@ void Draw(QPainter& p, IconId id) {
             p.setBrush(kInk);
             p.drawRect(QRectF(5, 13, 6, 2));
             break;
+        case IconId::PaletteFirstSetLabel:
+        case IconId::PaletteSecondSetLabel: {
+            // A label plate with text strokes; the second set's plate is longer and amber.
+            const bool second = id == IconId::PaletteSecondSetLabel;
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(second ? kAmber : QColor(220, 232, 255));
+            p.drawRect(QRectF(0.5, 4.5, 15, 7));
+            p.setPen(QPen(kInk, 1.0, Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(QPointF(2.5, 8), QPointF(second ? 13.5 : 8.5, 8));
+            p.setPen(Qt::NoPen);
+            p.setBrush(kInk);
+            p.drawRect(QRectF(second ? 7 : 3, 1, 2, 3));
+            if (second) p.drawRect(QRectF(10, 1, 2, 3));
+            break;
+        }
+        case IconId::PaletteDigitalClock:
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(QColor(20, 20, 20));
+            p.drawRect(QRectF(0.5, 3.5, 15, 9));
+            p.setPen(Qt::NoPen);
+            p.setBrush(kGreen.lighter(160));
+            for (const qreal x : {2.0, 5.0, 9.0, 12.0}) p.drawRect(QRectF(x, 5, 2, 5));
+            p.drawRect(QRectF(7.5, 6, 1, 1));
+            p.drawRect(QRectF(7.5, 8, 1, 1));
+            break;
+        case IconId::PaletteAnalogClock:
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(kPaper);
+            p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+            p.setPen(QPen(kInk, 1.5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(8, 8), QPointF(8, 4));
+            p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+            break;
+        case IconId::PaletteSimpleObject:
+            // A picture: a frame with a hill and a sun.
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(QColor(220, 232, 255));
+            p.drawRect(QRectF(0.5, 2.5, 15, 11));
+            p.setPen(Qt::NoPen);
+            p.setBrush(kGreen);
+            {
+                QPainterPath hill;
+                hill.moveTo(1, 13);
+                hill.lineTo(6, 7);
+                hill.lineTo(10, 11);
+                hill.lineTo(12, 9);
+                hill.lineTo(15, 13);
+                hill.closeSubpath();
+                p.drawPath(hill);
+            }
+            p.setBrush(kAmber);
+            p.drawEllipse(QRectF(10, 4, 3, 3));
+            break;
+        case IconId::PaletteTemperature:
+            p.setPen(QPen(kInk, 1.0));
+            p.setBrush(kPaper);
+            p.drawRoundedRect(QRectF(6.5, 0.5, 3, 11), 1.5, 1.5);
+            p.setBrush(kRed);
+            p.drawEllipse(QRectF(5, 10, 6, 5.5));
+            p.setPen(Qt::NoPen);
+            p.drawRect(QRectF(7.5, 5, 1, 6));
+            break;
+        case IconId::ConnectionDown:
+            // A broken link on a red disc.
+            p.setPen(QPen(kRed.darker(130), 1.0));
+            p.setBrush(kRed);
+            p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+            p.setPen(QPen(kPaper, 1.5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(3.5, 8), QPointF(6.5, 8));
+            p.drawLine(QPointF(9.5, 8), QPointF(12.5, 8));
+            p.drawLine(QPointF(5.5, 11.5), QPointF(10.5, 4.5));
+            break;
     }
 }
 
@@ -237,6 +309,21 @@ QPixmap Render(IconId id, int size) {
 }
 
 }  // namespace
+
+QPixmap IconPixmap(IconId id, int size) { return Render(id, std::max(1, size)); }
+
+IconId IconOfResource(int resource) {
+    switch (resource) {
+        case 134: return IconId::PaletteFirstSetLabel;
+        case 135: return IconId::PaletteSecondSetLabel;
+        case 167: return IconId::PaletteSimpleObject;
+        case 213: return IconId::ConnectionDown;
+        case 1017: return IconId::PaletteDigitalClock;
+        case 1018: return IconId::PaletteAnalogClock;
+        case 1019: return IconId::PaletteTemperature;
+        default: return IconId::Program;
+    }
+}
 
 QIcon MakeIcon(IconId id) {
     QIcon icon;
