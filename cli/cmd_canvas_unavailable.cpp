@@ -1,9 +1,11 @@
-// canvas and edit in a build without Qt: the canvas painter is not there, so neither can run.
+// canvas, edit and label in a build without Qt: the canvas painter and the text engine are not
+// there, so none of them can run.
 
 #include <iostream>
 
 #include "cli/cli_args.h"
 #include "cli/cmd_canvas.h"
+#include "cli/cmd_label.h"
 
 namespace tessaly::cli {
 
@@ -19,6 +21,9 @@ int runCanvas(CliContext&, const std::vector<std::string>&) {
 }
 int runEdit(CliContext&, const std::vector<std::string>&) {
     return unavailable("edit");
+}
+int runLabel(CliContext&, const std::vector<std::string>&) {
+    return unavailable("label");
 }
 
 }  // namespace tessaly::cli

@@ -53,13 +53,6 @@ bool writeOut(const std::string& path, const std::vector<Byte>& bytes) {
     return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
-PixelImage greyToPixels(const DecodedBitmap& grey) {
-    PixelImage image{grey.width, grey.height, {}};
-    image.pixels.reserve(grey.pixels.size());
-    for (Byte v : grey.pixels) image.pixels.push_back(0xFF000000u | (std::uint32_t{v} * 0x010101u));
-    return image;
-}
-
 // Luminance of an opaque pixel; a grey pixel keeps its value.
 Byte luminance(std::uint32_t argb) {
     const std::uint32_t r = (argb >> 16) & 0xFF;
@@ -195,7 +188,7 @@ int runBitmap(CliContext&, const std::vector<std::string>& args) {
     }
     if (bitmap.status != ReadStatus::Ok) return failed(std::string("the bitmap is ") + statusText(bitmap.status));
     if (bitmap.width == 0 || bitmap.height == 0) return failed("the bitmap is empty");
-    if (!SavePng(greyToPixels(bitmap), p[2])) return failed("cannot write " + p[2]);
+    if (!SavePng(PixelsFromGrey(bitmap.width, bitmap.height, bitmap.pixels), p[2])) return failed("cannot write " + p[2]);
     Result result{bitmap.width, bitmap.height, {}, {}};
     if (isFont) result.font = font;
     return printResult(result, a.has("--json"));

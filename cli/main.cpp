@@ -18,6 +18,7 @@
 #include "cli/cmd_files.h"
 #include "cli/cmd_flash_save.h"
 #include "cli/cmd_inventory.h"
+#include "cli/cmd_label.h"
 #include "cli/cmd_layout.h"
 #include "cli/cmd_load.h"
 #include "cli/cmd_picture.h"
@@ -31,7 +32,7 @@
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 18> kSubcommands{{
+const std::array<Subcommand, 19> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once] [--json]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -109,6 +110,14 @@ const std::array<Subcommand, 18> kSubcommands{{
      "the start-up without a window, then a script of canvas gestures on display N through the "
      "canvas's editing code; prints what each did and the display's items",
      &runEdit},
+    {"label",
+     "render TEXT [--font FACE] [--height H] [--bold] [--italic] --out REC.bin [--png OUT.png] [--json]\n"
+     "          | write TEXT --display N --label NAME [--font FACE] [--height H] [--workdir DIR] [--port 2009]\n"
+     "          [--json]",
+     "a Unicode label's bitmap record rendered from TEXT (render), or written after the start-up into the "
+     "live label area of the module that shows label NAME of display N, the label marked Unicode and the "
+     "display written out (write)",
+     &runLabel},
     {"layout",
      "show|write|full|fullscreen [--offline] [--workdir DIR] [--port 2009] --display N [--json]\n"
      "          write [--force] | full [--mode M] | fullscreen --window W",

@@ -248,4 +248,11 @@ DecodedPicture DecodePictureFile(ConstBytes file) {
     return DecodePictureRecord(view.record);
 }
 
+PixelImage PixelsFromGrey(int width, int height, ConstBytes grey) {
+    PixelImage image{width, height, {}};
+    image.pixels.reserve(grey.size());
+    for (Byte v : grey) image.pixels.push_back(0xFF000000u | (std::uint32_t{v} * 0x010101u));
+    return image;
+}
+
 }  // namespace tessaly

@@ -46,6 +46,9 @@ struct PixelImage {
     std::vector<std::uint32_t> pixels;
 };
 
+// A row-major 8-bit grey image as opaque grey pixels (width x height values expected).
+PixelImage PixelsFromGrey(int width, int height, ConstBytes grey);
+
 // The 4-byte units of an image: red, green, blue, 0x80 per pixel, row by row.
 std::vector<Byte> PixelUnits(const PixelImage& image);
 
