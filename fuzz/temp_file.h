@@ -1,0 +1,31 @@
+#pragma once
+// A file in a folder of the system's temporary directory that belongs to this fuzz process: the
+// targets that read files by path write their input there and nowhere else.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/bytes.h"
+
+namespace tessaly::fuzzing {
+
+inline std::filesystem::path TempFolder() {
+    static const std::filesystem::path folder = [] {
+        auto p = std::filesystem::temp_directory_path() / ("tessaly-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return folder;
+}
+
+inline std::filesystem::path WriteTempFile(const std::string& name, ConstBytes bytes) {
+    const auto path = TempFolder() / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+}  // namespace tessaly::fuzzing
