@@ -1,6 +1,6 @@
 // An EOD file of the local mirror (one per kind of theme element), whatever it holds: the table,
 // the items it points at, and a file built again from the items read, which reads back to the
-// same items.
+// same items (each padded to the 4-byte step).
 //
 // Input: byte 0 the kind, then the file.
 
@@ -23,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<Byte> rebuilt = BuildEodFile(kind, parsed.items);
     const ParsedEod again = ParseEodFile(kind, rebuilt);
-    if (again.status != ReadStatus::Ok || again.items != parsed.items) std::abort();
+    // The last item of a file from outside may end off the 4-byte step; the rebuilt file pads it.
+    EodItems padded = parsed.items;
+    for (auto& item : padded) {
+        if (item) item->resize((item->size() + 3) / 4 * 4, 0);
+    }
+    if (again.status != ReadStatus::Ok || again.items != padded) std::abort();
     return 0;
 }
