@@ -7,18 +7,25 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "common/bytes.h"
 
 namespace tessaly::fuzzing {
 
+// Made on first use, removed with what it holds when the process ends.
 inline std::filesystem::path TempFolder() {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("tessaly-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
+    struct Folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("tessaly-fuzz-" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline std::filesystem::path WriteTempFile(const std::string& name, ConstBytes bytes) {

@@ -54,6 +54,9 @@ void ConnectionSlot::startLocked(int fd) {
     socket_.store(fd, std::memory_order_release);
     connected_.store(true, std::memory_order_release);
     worker_ = std::thread(&ConnectionSlot::Receive_Thread, this, fd);
+    // Named here, before the slot is reported up, so that a debugger, ps -L and the tests tell the
+    // receive workers from other threads as soon as they run.
+    ::pthread_setname_np(worker_.native_handle(), kWorkerThreadName);
 }
 
 void ConnectionSlot::resetLocked() {
@@ -100,8 +103,6 @@ void ConnectionSlot::closeLocked() {
 }
 
 void ConnectionSlot::Receive_Thread(int socket) {
-    // Named so that a debugger, ps -L and the tests tell the receive workers from other threads.
-    ::pthread_setname_np(::pthread_self(), kWorkerThreadName);
     std::array<Byte, kReceivePiece> piece{};
     for (;;) {
         const long got = ::recv(socket, piece.data(), piece.size(), 0);
