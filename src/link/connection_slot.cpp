@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +34,32 @@ void ConnectionSlot::notifyAll() {
 bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound,
                              std::optional<KeepAlive> keepAlive, std::stop_token stop) {
     std::lock_guard lock(lifecycle_);
+    resetLocked();
+    const int fd = connectTcp(address, port, bound, std::move(stop));
+    if (fd < 0) return false;
+    if (keepAlive) watchIdleConnection(fd, keepAlive->idle, keepAlive->interval, keepAlive->probes);
+    startLocked(fd);
+    return true;
+}
+
+bool ConnectionSlot::adopt(int socket) {
+    std::lock_guard lock(lifecycle_);
+    resetLocked();
+    if (socket < 0) return false;
+    startLocked(socket);
+    return true;
+}
+
+void ConnectionSlot::startLocked(int fd) {
+    socket_.store(fd, std::memory_order_release);
+    connected_.store(true, std::memory_order_release);
+    worker_ = std::thread(&ConnectionSlot::Receive_Thread, this, fd);
+    // Named here, before the slot is reported up, so that a debugger, ps -L and the tests tell the
+    // receive workers from other threads as soon as they run.
+    ::pthread_setname_np(worker_.native_handle(), kWorkerThreadName);
+}
+
+void ConnectionSlot::resetLocked() {
     closeLocked();
     // No worker runs now, and the reader is this thread: the ring and both positions belong to
     // it. This is the one place where readPos is set other than by taking bytes.
@@ -51,14 +78,6 @@ bool ConnectionSlot::connect(std::string_view address, std::uint16_t port, std::
         longestGap_ = {};
         quiet_.reset();
     }
-
-    const int fd = connectTcp(address, port, bound, std::move(stop));
-    if (fd < 0) return false;
-    if (keepAlive) watchIdleConnection(fd, keepAlive->idle, keepAlive->interval, keepAlive->probes);
-    socket_.store(fd, std::memory_order_release);
-    connected_.store(true, std::memory_order_release);
-    worker_ = std::thread(&ConnectionSlot::Receive_Thread, this, fd);
-    return true;
 }
 
 void ConnectionSlot::close() {

@@ -43,6 +43,8 @@ public:
     static constexpr int kRingSize = 10240;
     static constexpr int kMaxWaiting = kRingSize - 1;
     static constexpr int kReceivePiece = 500;  // largest piece the worker takes per receive
+    // The name every receive worker thread carries (at most 15 characters).
+    static constexpr const char* kWorkerThreadName = "qx-receive";
 
     explicit ConnectionSlot(QuietWindow::Bounds quietBounds = QuietWindow::boundsOf(LinkTiming{}))
         : quiet_(quietBounds) {}
@@ -64,6 +66,11 @@ public:
     // the thread that reads the slot.
     bool connect(std::string_view address, std::uint16_t port, std::chrono::milliseconds bound,
                  std::optional<KeepAlive> keepAlive = std::nullopt, std::stop_token stop = {});
+
+    // The same as connect() for a stream socket that is already connected (one end of a
+    // socketpair: the reply stream fuzzer feeds the ring through it without a network). The slot
+    // owns the socket from here on. False, with the slot down, for a negative socket.
+    bool adopt(int socket);
 
     // Marks the slot down, shuts the socket down so the worker's receive fails, joins the worker
     // and closes the socket. Input still waiting is no longer offered to readers. Safe on a slot
@@ -132,6 +139,10 @@ public:
 
 private:
     void Receive_Thread(int socket);
+    // Closes the slot and clears the ring, both positions and the reply measurement (lifecycle_
+    // held); then startLocked() makes `fd` the slot's connection and starts its worker.
+    void resetLocked();
+    void startLocked(int fd);
     // Bytes between readPos and writePos, whether or not they are still offered to readers:
     // the room the worker must leave.
     int occupied() const;

@@ -28,6 +28,10 @@ using testing::LoopbackPeer;
 using testing::pattern;
 using testing::PeerConnection;
 
+// The receive workers running now: the threads the connections started, not those of the test
+// framework or of a sanitizer runtime.
+int receiveWorkers() { return testing::threadCount(ConnectionSlot::kWorkerThreadName); }
+
 // A table whose slot 0 is connected to a loopback peer.
 class ConnectedSlot : public ::testing::Test {
 protected:
@@ -155,12 +159,12 @@ TEST_F(ConnectedSlot, FlushDiscardsWhatWaits) {
 }
 
 TEST_F(ConnectedSlot, ReconnectingAnUpSlotClosesTheOldConnection) {
-    const int threadsWithOneWorker = testing::threadCount();
+    const int threadsWithOneWorker = receiveWorkers();
     ASSERT_EQ(table.Connect_Module(0, "127.0.0.1"), 1);
     auto second = peer.accept();
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(conn->closedByLink());
-    EXPECT_EQ(testing::threadCount(), threadsWithOneWorker);  // the old worker was joined
+    EXPECT_EQ(receiveWorkers(), threadsWithOneWorker);  // the old worker was joined
 
     second->send({1, 2, 3});
     EXPECT_EQ(readAll(3), (ByteVec{1, 2, 3}));
@@ -168,13 +172,13 @@ TEST_F(ConnectedSlot, ReconnectingAnUpSlotClosesTheOldConnection) {
 
 TEST(ConnectionTable, DeadAddressGivesZeroAndLeavesNoThread) {
     const testing::RefusingLoopbackPort nobody;
-    const int before = testing::threadCount();
+    const int before = receiveWorkers();
     ConnectionTable table{LinkTiming::fast(), nobody.port()};
     EXPECT_EQ(table.Connect_Module(3, "127.0.0.1"), 0);
     EXPECT_FALSE(table.connected(3));
     EXPECT_EQ(table.Connect_Module(3, "not an address"), 0);
     EXPECT_EQ(table.Connect_Module(-1, "127.0.0.1"), 0);
-    EXPECT_EQ(testing::threadCount(), before);
+    EXPECT_EQ(receiveWorkers(), before);
 }
 
 // A listener on 127.0.0.1 whose accept queue is full: the system drops further connection
@@ -262,7 +266,7 @@ TEST(ConnectionTable, StopRequestEndsAConnectThatNeverCompletes) {
 }
 
 TEST(ConnectionTable, NoWorkerOutlivesTheTable) {
-    const int before = testing::threadCount();
+    const int before = receiveWorkers();
     LoopbackPeer peer;
     {
         ConnectionTable table{LinkTiming::fast(), peer.port()};
@@ -270,12 +274,12 @@ TEST(ConnectionTable, NoWorkerOutlivesTheTable) {
         ASSERT_EQ(table.Connect_Module(7, "127.0.0.1"), 1);
         auto a = peer.accept();
         auto b = peer.accept();
-        EXPECT_EQ(testing::threadCount(), before + 2);
+        EXPECT_EQ(receiveWorkers(), before + 2);
         // A worker holding a segment against a full ring must end too.
         a->send(pattern(ConnectionSlot::kMaxWaiting + 500));
         ASSERT_TRUE(eventually([&] { return table.slot(0).held() > 0 || table.slot(7).held() > 0; }));
     }
-    EXPECT_EQ(testing::threadCount(), before);
+    EXPECT_EQ(receiveWorkers(), before);
 }
 
 }  // namespace

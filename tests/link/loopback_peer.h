@@ -14,10 +14,12 @@
 #include <chrono>
 #include <cstdint>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -166,12 +168,18 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// Threads of this process right now.
-inline int threadCount() {
+// Threads of this process right now that carry `name` (the name a thread gave itself with
+// pthread_setname_np). Counting by name leaves out threads the program did not start, such as a
+// sanitizer runtime's own background thread.
+inline int threadCount(std::string_view name) {
     int n = 0;
     if (DIR* d = ::opendir("/proc/self/task")) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') ++n;
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string threadName;
+            if (std::getline(comm, threadName) && threadName == name) ++n;
+        }
         ::closedir(d);
     }
     return n;
