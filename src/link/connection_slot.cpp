@@ -186,8 +186,10 @@ bool ConnectionSlot::watchUntil(Clock::time_point until) {
         std::unique_lock lock(waitMutex_);
         changed_.wait_until(lock, sleepUntil, arrivedOrDown);
     }
-    // The rest, never more than quietSpin: yielding lets whatever else wants this core run.
-    while (!arrivedOrDown() && Clock::now() < until) std::this_thread::yield();
+    // The rest, never more than quietSpin, without yielding either: on a busy machine a yield
+    // hands the core to another process for a whole time slice, milliseconds.
+    while (!arrivedOrDown() && Clock::now() < until) {
+    }
     return waiting() > 0;
 }
 
