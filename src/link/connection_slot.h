@@ -96,12 +96,13 @@ public:
     // watched without sleeping, so that the wait ends when it should rather than when a sleeping
     // thread happens to wake.
     bool watchFor(std::chrono::microseconds bound);
-    // Waits until the connection is quiet for `window`: no byte came within the window after the
-    // last one, and none waits in the ring, held back or unread in the socket. The window runs
-    // from the arrival of the last byte when that came after the last request was sent (a
-    // reply's drain starts its window at the reply, not when its reader got round to it), and
-    // otherwise from this call (a reply may still be on its way). True when quiet, or down with
-    // nothing waiting; false as soon as a byte waits (or the socket holds bytes for the ring).
+    // Waits until the connection is quiet for `window`: no byte came within the window after its
+    // last byte or its last request, whichever came later, and none waits in the ring, held back
+    // or unread in the socket. So a reply's drain starts its window at the reply, not when its
+    // reader got round to it, and a connection idle for longer than its window is quiet at once;
+    // with neither a byte nor a request since connect, the window runs from this call. True when
+    // quiet, or down with nothing waiting; false as soon as a byte waits (or the socket holds
+    // bytes for the ring).
     bool awaitQuiet(std::chrono::microseconds window);
 
     // How the system watches this connection while it is idle, as the socket reports it;

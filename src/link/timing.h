@@ -57,7 +57,8 @@ struct LinkTiming {
     // machine), which on a fast link would cost several windows, while watching holds a core
     // for at most quietSpin per wait.
     std::chrono::microseconds quietSpin{100};
-    // Flush_Input: an empty ring ends the flush after the quiet window; after a piece arrived,
+    // Flush_Input: an empty ring ends the flush once the connection is quiet for its window
+    // (since its last byte or request, as above); after a piece arrived,
     // the next one may take flushPause plus the window to come. A flush that directly follows a
     // drain that ended quiet (nothing sent since) takes what waits without a window: the drain
     // has just shown the line quiet. Should it find bytes, it flushes as usual.
