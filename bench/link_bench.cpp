@@ -69,9 +69,9 @@ double median(std::vector<double>& v) {
 // One command through the link (build, one send, wait for the reply, judge it), each iteration
 // followed by one ping-pong on a socket pair of its own, so that both meet the same load of the
 // machine. The counters are medians of the per-exchange times; the benchmark's own time is the
-// sum of both. `drain`: the command drains after its reply, which ends only once the ring has
-// stayed empty for the connection's quiet window; that window follows the module's measured
-// reply timing, between its floor and its ceiling (counter "window_us": the window the
+// sum of both. `drain`: the command drains after its reply, which ends only once no byte has
+// come for the connection's quiet window after the reply; that window follows the module's
+// measured reply timing, between its floor and its ceiling (counter "window_us": the window the
 // connection ended with).
 void commandRoundTrip(benchmark::State& state, bool drain) {
     LinkedModule m;
@@ -113,8 +113,9 @@ BENCHMARK(BM_LinkCommandRoundTripWithDrain)->UseRealTime()->Unit(benchmark::kMic
 
 // The quiet waits on a connection with nothing waiting, once its replies have set its window
 // (plain commands without a drain, so that no flush follows a drain): a flush and a read both end
-// only when no byte came within the window. A flush right after a drain waits for none; the
-// theme download below meets that one before every block.
+// once no byte came within the window since the connection's last byte or request, which on a
+// connection idle for longer is at once. A flush right after a drain waits for none either; the
+// theme download meets that one before every block.
 void settle(LinkedModule& m) {
     for (int i = 0; i < 100; ++i) (void)m.link.Send_Command(0x15, m.unit0, kSelectUnit);
 }

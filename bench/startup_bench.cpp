@@ -220,10 +220,12 @@ BENCHMARK(BM_StartupFirstDownload)->Arg(5)->Arg(50)->UseManualTime()->Unit(bench
 // slightly generous. Counter "ratio" = download time / bound; "frame_rtt_us" is the 10-byte
 // ping-pong measured the same way.
 //
-// "flush_ms" and "drain_ms" are the two quiet waits every block write goes through on an idle
-// connection: the flush before the request (right after the drain of the block before: it waits
-// for no window) and the drain after the reply (the connection's quiet window, which follows
-// its reply timing; "window_us" is the window the connection ended with).
+// "flush_ms" and "drain_ms" are the two quiet waits every block write goes through, here on a
+// connection idle between ping-pongs: the flush before the request (right after the drain of the
+// block before it waits for no window) and a read as the drain after the reply makes (it ends
+// once no byte came for the connection's quiet window after the last one, at once on an idle
+// connection; within the download that window follows the reply, and "window_us" is the window
+// the connection ended with).
 //
 // Argument 0 runs the production timing. The others only show where the time goes, with the
 // link's quiet windows changed: 1, the flush pause after a piece equals the ceiling of the

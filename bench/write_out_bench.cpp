@@ -17,9 +17,9 @@
 //   pingpong_us   one raw round trip, measured between the operations
 //   ratio         op time / (exchanges × raw round trip)
 //   pause_ms      the fixed pauses the operation takes by design (closing pause, load pause)
-//   quiet_floor_ms  the least the quiet windows take: every exchange here drains after its
-//                 reply and every block write flushes before it, each ending only once the
-//                 connection stayed empty for the read quiet pause
+//   quiet_floor_ms  what the quiet windows would take at their ceiling: every exchange here
+//                 drains after its reply and every block write flushes before it; a window
+//                 follows the connection's reply timing and is far shorter on loopback
 //   beyond_us_per_exchange  (op time − pauses) / exchanges: what one exchange costs
 //
 // Virtual modules listen on 127.0.0.2 and the addresses after it, one port for all; the

@@ -70,6 +70,8 @@ void ConnectionSlot::resetLocked() {
     lateReplyBytes_.store(0, std::memory_order_release);
     quietAfterDrain_.store(false, std::memory_order_release);
     discarded_.store(false, std::memory_order_release);
+    lastArrival_.store(0, std::memory_order_release);
+    lastSend_.store(0, std::memory_order_release);
     {
         std::lock_guard waitLock(waitMutex_);
         sentAt_.reset();
@@ -132,6 +134,7 @@ void ConnectionSlot::Receive_Thread(int socket) {
                 lastPieceAt_ = arrived;
             }
         }
+        lastArrival_.store(arrived.time_since_epoch().count(), std::memory_order_release);
         const int w = writePos_.load(std::memory_order_relaxed);
         const int first = std::min(n, kRingSize - w);
         std::copy_n(piece.begin(), first, ring_.begin() + w);
@@ -181,11 +184,8 @@ int ConnectionSlot::read(Bytes dst, std::chrono::microseconds quiet) {
         if (n < 0) return copied > 0 ? static_cast<int>(copied) : -1;
         copied += static_cast<std::size_t>(n);
         if (copied >= dst.size()) break;
-        if (n == 0 && !waitFor(1, quiet)) {
-            // Quiet for the whole pause (or down): what we have is the answer. Bytes the system
-            // holds for the worker are not quiet: they are awaited like any other.
-            if (waiting() == 0 && unreadInSocket() == 0) break;
-        }
+        // Quiet for the whole window (or down): what we have is the answer.
+        if (n == 0 && awaitQuiet(quiet)) break;
     }
     if (copied == 0 && !connected() && waiting() == 0) return -1;
     return static_cast<int>(copied);
@@ -196,6 +196,36 @@ bool ConnectionSlot::waitFor(int count, std::chrono::microseconds bound) {
     std::unique_lock lock(waitMutex_);
     changed_.wait_for(lock, bound, [&] { return waiting() >= count || !connected(); });
     return waiting() >= count;
+}
+
+bool ConnectionSlot::watchUntil(Clock::time_point until) {
+    const auto arrivedOrDown = [this] { return waiting() > 0 || !connected(); };
+    const Clock::time_point sleepUntil = until - quietSpin_;
+    if (Clock::now() < sleepUntil) {
+        std::unique_lock lock(waitMutex_);
+        changed_.wait_until(lock, sleepUntil, arrivedOrDown);
+    }
+    // The rest, never more than quietSpin, without yielding either: on a busy machine a yield
+    // hands the core to another process for a whole time slice, milliseconds.
+    while (!arrivedOrDown() && Clock::now() < until) {
+    }
+    return waiting() > 0;
+}
+
+bool ConnectionSlot::watchFor(std::chrono::microseconds bound) { return watchUntil(Clock::now() + bound); }
+
+bool ConnectionSlot::awaitQuiet(std::chrono::microseconds window) {
+    const Clock::time_point called = Clock::now();
+    for (;;) {
+        const Clock::rep last = std::max(lastArrival_.load(std::memory_order_acquire),
+                                         lastSend_.load(std::memory_order_acquire));
+        const Clock::time_point from = last != 0 ? Clock::time_point(Clock::duration(last)) : called;
+        if (watchUntil(from + window)) return false;
+        if (!connected()) return true;
+        // Bytes the system holds for the worker are not quiet: they are awaited like any other.
+        if (held() == 0 && unreadInSocket() == 0) return true;
+        if (waitFor(1, window)) return false;
+    }
 }
 
 std::optional<ConnectionSlot::KeepAlive> ConnectionSlot::keepAlive() const {
@@ -222,6 +252,7 @@ long ConnectionSlot::send(ConstBytes frame) {
         // Before the bytes go out: a reply can come no sooner than they do.
         std::lock_guard waitLock(waitMutex_);
         sentAt_ = Clock::now();
+        lastSend_.store(sentAt_->time_since_epoch().count(), std::memory_order_release);
         firstPieceAt_.reset();
         lastPieceAt_.reset();
         longestGap_ = {};

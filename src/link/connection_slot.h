@@ -22,6 +22,7 @@
 // reader that has seen a reply's bytes also sees their arrival. The window itself is read and
 // changed by the exchanges (one thread at a time), also under that mutex.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -46,8 +47,9 @@ public:
     // The name every receive worker thread carries (at most 15 characters).
     static constexpr const char* kWorkerThreadName = "qx-receive";
 
-    explicit ConnectionSlot(QuietWindow::Bounds quietBounds = QuietWindow::boundsOf(LinkTiming{}))
-        : quiet_(quietBounds) {}
+    explicit ConnectionSlot(QuietWindow::Bounds quietBounds = QuietWindow::boundsOf(LinkTiming{}),
+                            std::chrono::microseconds quietSpin = LinkTiming{}.quietSpin)
+        : quietSpin_(std::max(std::chrono::microseconds{0}, quietSpin)), quiet_(quietBounds) {}
     ~ConnectionSlot();
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
@@ -91,13 +93,24 @@ public:
     // Takes what is waiting, up to dst.size(), without waiting. Returns the bytes taken, or -1
     // when the slot is down and nothing is left in the ring.
     int take(Bytes dst);
-    // Takes bytes until dst is full or the ring has stayed empty for `quiet` with nothing unread
-    // in the socket. Returns the bytes taken, or -1 when the slot is down and nothing is left in
-    // the ring.
+    // Takes bytes until dst is full or the connection is quiet for `quiet` (awaitQuiet). Returns
+    // the bytes taken, or -1 when the slot is down and nothing is left in the ring.
     int read(Bytes dst, std::chrono::microseconds quiet);
     // Blocks until at least `count` bytes wait (count is limited to kMaxWaiting), the slot goes
     // down, or `bound` passes. True when the bytes are there.
     bool waitFor(int count, std::chrono::microseconds bound);
+    // waitFor(1, bound) for the short waits of quiet windows: the last quietSpin of the bound is
+    // watched without sleeping, so that the wait ends when it should rather than when a sleeping
+    // thread happens to wake.
+    bool watchFor(std::chrono::microseconds bound);
+    // Waits until the connection is quiet for `window`: no byte came within the window after its
+    // last byte or its last request, whichever came later, and none waits in the ring, held back
+    // or unread in the socket. So a reply's drain starts its window at the reply, not when its
+    // reader got round to it, and a connection idle for longer than its window is quiet at once;
+    // with neither a byte nor a request since connect, the window runs from this call. True when
+    // quiet, or down with nothing waiting; false as soon as a byte waits (or the socket holds
+    // bytes for the ring).
+    bool awaitQuiet(std::chrono::microseconds window);
 
     // How the system watches this connection while it is idle, as the socket reports it;
     // nothing when the slot holds no socket or the connection is not watched.
@@ -138,11 +151,15 @@ public:
     void setLateReplyBytes(int bytes) { lateReplyBytes_.store(bytes, std::memory_order_release); }
 
 private:
+    using Clock = std::chrono::steady_clock;
     void Receive_Thread(int socket);
     // Closes the slot and clears the ring, both positions and the reply measurement (lifecycle_
     // held); then startLocked() makes `fd` the slot's connection and starts its worker.
     void resetLocked();
     void startLocked(int fd);
+    // Blocks until a byte waits, the slot goes down, or `until`; the last quietSpin before
+    // `until` is watched without sleeping. True when a byte waits.
+    bool watchUntil(Clock::time_point until);
     // Bytes between readPos and writePos, whether or not they are still offered to readers:
     // the room the worker must leave.
     int occupied() const;
@@ -159,11 +176,15 @@ private:
     std::atomic<int> writePos_{0};
     std::atomic<int> held_{0};
     std::array<Byte, kRingSize> ring_{};
+    // Arrival of the last piece and the last send, as steady clock ticks (0: none since connect).
+    // The worker stores an arrival before it publishes the piece's bytes.
+    std::atomic<Clock::rep> lastArrival_{0};
+    std::atomic<Clock::rep> lastSend_{0};
+    const std::chrono::microseconds quietSpin_;
 
     // For the condition variable, the reply measurement and the quiet window; positions are
     // atomic.
     mutable std::mutex waitMutex_;
-    using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> sentAt_;
     std::optional<Clock::time_point> firstPieceAt_;
     std::optional<Clock::time_point> lastPieceAt_;

@@ -8,7 +8,7 @@
 namespace tessaly {
 
 ConnectionTable::ConnectionTable(const LinkTiming& timing, std::uint16_t port) : timing_(timing), port_(port) {
-    for (auto& s : slots_) s = std::make_unique<ConnectionSlot>(QuietWindow::boundsOf(timing_));
+    for (auto& s : slots_) s = std::make_unique<ConnectionSlot>(QuietWindow::boundsOf(timing_), timing_.quietSpin);
 }
 
 ConnectionTable::~ConnectionTable() { closeAll(); }
@@ -62,9 +62,10 @@ ConnectionTable::FlushResult ConnectionTable::flush(const ConnectionKey& key, in
         s.setQuietAfterDrain(false);
         s.lateBytesSeen();
     }
-    // An empty connection is quiet once the ring stayed empty for its quiet window; after a
-    // piece arrived, late bytes get the flush pause plus that window to follow. Neither wait
-    // sleeps while bytes are there.
+    // An empty connection is quiet once no byte came for its quiet window since its last byte
+    // or request (a connection idle for longer is flushed without waiting); after a piece
+    // arrived, late bytes get the flush pause plus that window to follow. Neither wait sleeps
+    // while bytes are there.
     result.window = s.quietWindow();
     for (;;) {
         if ((maxPieces >= 0 && result.pieces >= maxPieces) || std::chrono::steady_clock::now() >= deadline) {
@@ -72,11 +73,14 @@ ConnectionTable::FlushResult ConnectionTable::flush(const ConnectionKey& key, in
             break;
         }
         const int n = s.take(scratch);
-        if (n > 0) result.bytes += n;
         ++result.pieces;
-        const std::chrono::microseconds quiet =
-            n > 0 ? std::chrono::microseconds(timing_.flushPause) + result.window : result.window;
-        if (!s.waitFor(1, quiet) && s.unreadInSocket() == 0) break;
+        if (n > 0) {
+            result.bytes += n;
+            if (!s.watchFor(std::chrono::microseconds(timing_.flushPause) + result.window) && s.unreadInSocket() == 0)
+                break;
+        } else if (s.awaitQuiet(result.window)) {
+            break;
+        }
     }
     return finish();
 }

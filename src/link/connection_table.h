@@ -42,9 +42,10 @@ public:
     // (the slot is up: 1).
     int Connect_Module(int slot, std::string_view address, std::stop_token stop);
 
-    // Copies waiting bytes into dst until it is full or the ring stays empty for the slot's quiet
-    // window.
-    // Returns the bytes copied, or -1 when the slot is down (or out of range) and nothing waits.
+    // Copies waiting bytes into dst until it is full or the connection is quiet for the slot's
+    // quiet window (ConnectionSlot::awaitQuiet: no byte for the window since the last byte or
+    // request). Returns the bytes copied, or -1 when the slot is down (or out of range) and
+    // nothing waits.
     int Read_Input(int slot, Bytes dst);
 
     // What a flush took, and whether it ended because the module kept sending.
@@ -58,10 +59,10 @@ public:
         std::chrono::microseconds window{0};
     };
 
-    // Discards everything waiting for the key's connection, until no byte comes within the
-    // connection's quiet window (after a piece: the flush pause plus the window). Right after a
-    // drain that ended quiet, with nothing sent since, it takes what waits without a window and
-    // ends there when nothing did. It takes at most `maxPieces` pieces of 1000 bytes (negative:
+    // Discards everything waiting for the key's connection, until no byte came within the
+    // connection's quiet window since its last byte or request (after a piece: until none comes
+    // within the flush pause plus the window). Right after a drain that ended quiet, with
+    // nothing sent since, it takes what waits without a window and ends there when nothing did. It takes at most `maxPieces` pieces of 1000 bytes (negative:
     // no count) and ends after the drain bound even while bytes keep coming.
     void Flush_Input(const ConnectionKey& key, int maxPieces = -1) { flush(key, maxPieces); }
     FlushResult flush(const ConnectionKey& key, int maxPieces = -1);

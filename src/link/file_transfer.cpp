@@ -70,8 +70,11 @@ int Read_File(Link& link, Target target, const ConnectionKey& key, std::string_v
 
     if (got == announced) {
         // All that was announced is here; anything further means the real length did not fit
-        // the 16-bit reply value.
-        st.longerThanAnnounced = slot.waitFor(1, t.fileIdlePoll);
+        // the 16-bit reply value. Such a file goes on in the same stream, so it shows within the
+        // connection's quiet window after the last byte, the window raised by the pauses this
+        // file came with.
+        slot.raiseForReply();
+        st.longerThanAnnounced = !slot.awaitQuiet(slot.quietWindow());
         st.complete = !st.longerThanAnnounced;
     }
     // What the read did not take would otherwise be judged as the next exchange's reply.

@@ -1,7 +1,7 @@
 #pragma once
-// The quiet window of one connection: how long the ring must stay empty before a drain, a flush
-// or Read_Input takes the connection as quiet, so that late bytes of one exchange are not read as
-// the reply of the next.
+// The quiet window of one connection: how long no byte may come after the connection's last
+// byte (or request) before a drain, a flush or Read_Input takes the connection as quiet, so that
+// late bytes of one exchange are not read as the reply of the next.
 //
 // The window follows the connection's own reply timing. Each judged reply gives a target: the
 // larger of latencyFactor x its latency (request sent to first reply piece received) and

@@ -40,16 +40,25 @@ struct LinkTiming {
     Duration lateReplyRest{250};
 
     // Quiet windows. Read_Input, the drain after a reply and Flush_Input take a connection as
-    // quiet once its ring has stayed empty for the connection's quiet window. The window follows
-    // the connection's measured reply timing (quiet_window.h): the larger of quietLatencyFactor x
-    // its recent reply latency and quietGapFactor x the longest gap between pieces of one reply,
-    // never below quietFloor nor above readQuiet. A fresh connection, one that kept sending past
-    // a window, and a slow or distant module get readQuiet, the ~2 ms of a read on an idle ring.
+    // quiet once no byte has come for the connection's quiet window since its last byte or its
+    // last request, whichever came later (a drain's window starts at the reply, not when its
+    // reader got round to it), and none waits. The window follows the connection's measured
+    // reply timing (quiet_window.h): the larger of quietLatencyFactor x its recent reply latency
+    // and quietGapFactor x the longest gap between pieces of one reply, never below quietFloor
+    // nor above readQuiet. A fresh connection, one that kept sending past a window, and a slow
+    // or distant module get readQuiet, the ~2 ms of a read on an idle ring. The floor only
+    // keeps a window from vanishing: on loopback a reply takes some ten microseconds.
     Duration readQuiet{2};
-    std::chrono::microseconds quietFloor{50};
+    std::chrono::microseconds quietFloor{20};
     int quietLatencyFactor = 2;
     int quietGapFactor = 3;
-    // Flush_Input: an empty ring ends the flush after the quiet window; after a piece arrived,
+    // A quiet wait sleeps until quietSpin before its end and watches the ring without sleeping
+    // for the rest: a sleeping thread wakes tens of microseconds after its time (more on a busy
+    // machine), which on a fast link would cost several windows, while watching holds a core
+    // for at most quietSpin per wait.
+    std::chrono::microseconds quietSpin{100};
+    // Flush_Input: an empty ring ends the flush once the connection is quiet for its window
+    // (since its last byte or request, as above); after a piece arrived,
     // the next one may take flushPause plus the window to come. A flush that directly follows a
     // drain that ended quiet (nothing sent since) takes what waits without a window: the drain
     // has just shown the line quiet. Should it find bytes, it flushes as usual.
@@ -73,9 +82,9 @@ struct LinkTiming {
     int keepAliveProbes = 3;
 
     // A file after its read reply: gives up after fileIdlePolls polls of fileIdlePoll without a
-    // byte. Once the announced length is in, one more idle poll shows whether the module sends
-    // more than it announced (a file of 65536 bytes or more, whose length the 16-bit reply value
-    // cannot state).
+    // byte. Once the announced length is in, the connection's quiet window (raised by the pauses
+    // the file came with) shows whether the module sends more than it announced (a file of
+    // 65536 bytes or more, whose length the 16-bit reply value cannot state).
     Duration fileIdlePoll{10};
     int fileIdlePolls = 50;
     // A file listing: its first bytes are awaited up to listSettle after the reply; then it ends

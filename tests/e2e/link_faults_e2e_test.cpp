@@ -339,21 +339,39 @@ protected:
     }
 };
 
-TEST_F(QuietWindowFaults, DelayedModuleWidensTheWindowAndAPromptOneNarrowsItAgain) {
-    constexpr auto kDelay = 50ms;
-    const auto widened = kDelay * link.timing().quietLatencyFactor;
+class DelayedModule : public QuietWindowFaults, public ::testing::WithParamInterface<std::chrono::milliseconds> {
+protected:
+    // Plain commands until the window lies below `bound`: a reply that a busy machine held up
+    // for milliseconds raises the window too, and the prompt ones after it bring it down.
+    void settleBelow(std::chrono::microseconds bound) {
+        for (int i = 0; i < 200 && window() >= bound; ++i) ASSERT_EQ(command(), 1);
+    }
+};
+
+// A module 5 ms slow to answer (a distant one), and one 50 ms slow.
+TEST_P(DelayedModule, WidensTheWindowAndAPromptOneNarrowsItAgain) {
+    const auto delay = GetParam();
+    const auto widened = delay * link.timing().quietLatencyFactor;
     settle();
+    settleBelow(widened);
     EXPECT_LT(window(), widened);
 
-    module->setReplyDelay(kDelay);
+    module->setReplyDelay(delay);
     EXPECT_EQ(command(), 1);
     EXPECT_GE(window(), widened);
     EXPECT_LE(window(), kCeiling);
+    // A second slow reply keeps it there.
+    EXPECT_EQ(link.Send_ApplySetting(unit1, kSelectUnit).code(), 1);
+    EXPECT_GE(window(), widened);
 
     module->clearFaults();
     settle();
+    settleBelow(widened);
     EXPECT_LT(window(), widened);
 }
+
+INSTANTIATE_TEST_SUITE_P(QuietWindowFaults, DelayedModule, ::testing::Values(5ms, 50ms),
+                         [](const auto& p) { return std::to_string(p.param.count()) + "ms"; });
 
 TEST_F(QuietWindowFaults, SplitAnswerAfterBytesBeforeItIsDrainedWholeOnASettledConnection) {
     settle();

@@ -33,11 +33,12 @@ class FileTransferTest : public ::testing::Test {
 protected:
     FileTransferTest() : link(LinkOptions{timing(), peer.port()}), transfer(link) {}
 
-    // The look for bytes beyond the announced length gets a generous poll, so that a module
-    // sending a longer file is seen even on a loaded machine; fewer idle polls keep the
-    // give-up bound short.
+    // The look for bytes beyond the announced length waits for the connection's quiet window,
+    // which here may reach 50 ms, so that a module sending a longer file is seen even on a
+    // loaded machine; a generous idle poll, and fewer of them, keep the give-up bound short.
     static LinkTiming timing() {
         LinkTiming t = LinkTiming::fast();
+        t.readQuiet = std::chrono::milliseconds(50);
         t.fileIdlePoll = std::chrono::milliseconds(50);
         t.fileIdlePolls = 10;
         return t;

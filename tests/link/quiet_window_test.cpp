@@ -11,7 +11,7 @@ namespace {
 using Micros = std::chrono::microseconds;
 using namespace std::chrono_literals;
 
-// The production bounds: 50 us up to 2 ms, twice the latency, three times the gap.
+// The production bounds: 20 us up to 2 ms, twice the latency, three times the gap.
 const QuietWindow::Bounds kBounds = QuietWindow::boundsOf(LinkTiming{});
 
 struct Reply {
@@ -49,14 +49,15 @@ TEST_P(QuietWindowEstimator, FollowsTheRepliesBetweenFloorAndCeiling) {
     EXPECT_LE(window.current(), c.atMost);
 }
 
-const std::vector<Reply> kFastSteady = replies(40, {20us});
+// Replies on loopback: a few microseconds.
+const std::vector<Reply> kFastSteady = replies(40, {5us});
 
 INSTANTIATE_TEST_SUITE_P(
     Link, QuietWindowEstimator,
     ::testing::Values(
         // Nothing measured yet: the full window.
         EstimatorCase{"fresh_connection_waits_the_ceiling", {}, 2ms, 2ms},
-        EstimatorCase{"fast_steady_replies_settle_at_the_floor", kFastSteady, 50us, 50us},
+        EstimatorCase{"fast_steady_replies_settle_at_the_floor", kFastSteady, 20us, 20us},
         // A reply takes 300 us: the window is a small multiple of that, not the ceiling.
         EstimatorCase{"distant_module_gets_a_multiple_of_its_latency", replies(40, {300us}), 300us, 1200us},
         // One slow reply among fast ones raises the window at once to at least its latency ...
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kFastSteady + replies(1, {700us}) + replies(1, {20us}), 700us, 2ms},
         // ... while a run of fast replies brings it back down.
         EstimatorCase{"fast_replies_after_a_slow_one_bring_it_back", kFastSteady + replies(1, {700us}) + kFastSteady,
-                      50us, 50us},
+                      20us, 20us},
         // Pieces 400 us apart: later pieces must still fall inside the window.
         EstimatorCase{"split_replies_keep_it_above_their_gap", kFastSteady + replies(20, {20us, 400us}), 401us, 2ms},
         EstimatorCase{"split_reply_among_fast_ones_raises_it_above_its_gap",
@@ -132,7 +133,7 @@ TEST_P(QuietWindowBounds, ComeFromTheTimingTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, QuietWindowBounds,
-                         ::testing::Values(BoundsCase{"production", 2ms, 50us, 50us, 2ms},
+                         ::testing::Values(BoundsCase{"production", 2ms, 20us, 20us, 2ms},
                                            BoundsCase{"long_ceiling", 200ms, 50us, 50us, 200ms},
                                            BoundsCase{"floor_above_ceiling", 1ms, 5ms, 1ms, 1ms},
                                            BoundsCase{"no_window_at_all", 0ms, 50us, 0us, 0us}),
