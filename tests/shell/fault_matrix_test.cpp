@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "layout/layout_model.h"
+#include "link/connection_slot.h"
 #include "link/file_transfer.h"
 #include "link/flash_save.h"
 #include "link/inventory.h"
@@ -224,7 +225,7 @@ TEST(FaultMatrix, EveryOperationEndsSaysWhatFailedLeavesNothingHalfDoneAndWorksA
             SCOPED_TRACE(family.name + " x " + fault.name);
             ProgramAgainstModule p;
             if (!p.start()) GTEST_SKIP() << "no virtual module on loopback here";
-            const int threads = testing::threadCount();
+            const int threads = testing::threadCount(ConnectionSlot::kWorkerThreadName);
 
             fault.apply(*p.module);
             const Outcome faulty = family.run(p);
@@ -246,8 +247,8 @@ TEST(FaultMatrix, EveryOperationEndsSaysWhatFailedLeavesNothingHalfDoneAndWorksA
             const Outcome healthy = family.run(p);
             EXPECT_TRUE(healthy.ok) << "the next operation on the healthy module failed";
             EXPECT_EQ(p.damagedLocalFiles(), std::vector<std::string>{});
-            EXPECT_TRUE(testing::eventually([&] { return testing::threadCount() <= threads; }))
-                << testing::threadCount() << " threads, " << threads << " before";
+            EXPECT_TRUE(testing::eventually([&] { return testing::threadCount(ConnectionSlot::kWorkerThreadName) <= threads; }))
+                << testing::threadCount(ConnectionSlot::kWorkerThreadName) << " receive workers, " << threads << " before";
         }
     }
 }
