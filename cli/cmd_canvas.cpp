@@ -142,11 +142,7 @@ class CanvasRun {
         started_ = RunHeadlessStartup(ctx, o.offline, o.port);
         if (!started_.program) return started_.exitStatus;
         Program& program = *started_.program;
-        if (o.display > program.displays.count()) {
-            std::cerr << "no display " << o.display << ": the start-up formed " << program.displays.count()
-                      << '\n';
-            return kExitFailed;
-        }
+        if (started_.display(o.display) == nullptr) return kExitFailed;
         program.displays.setCurrentIndex(o.display - 1);
 
         CanvasEditorContext context;

@@ -59,10 +59,6 @@ int runMenuFlashCommand(CliContext& ctx, std::uint16_t port, bool themes, bool j
     HeadlessStartup started = RunHeadlessStartup(ctx, false, port);
     if (!started.program) return started.exitStatus;
     Program& program = *started.program;
-    struct CloseLinks {
-        Program& p;
-        ~CloseLinks() { p.link.connections().closeAll(); }
-    } closeLinks{program};
     const FlashSaveReport r = themes ? SaveThemeElementsToFlash(program, ctx.op)
                                      : SaveConfigurationsToFlash(program, ctx.op);
     return report(r, static_cast<std::size_t>(program.modules.count()), json);

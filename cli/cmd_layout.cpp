@@ -131,15 +131,9 @@ int runLayout(CliContext& ctx, const std::vector<std::string>& args) {
         RunHeadlessStartup(ctx, a.has("--offline"), static_cast<std::uint16_t>(port.value_or(kModulePort)));
     if (!started.program) return started.exitStatus;
     Program& program = *started.program;
-    struct CloseLinks {
-        Program& p;
-        ~CloseLinks() { p.link.connections().closeAll(); }
-    } closeLinks{program};
-    if (*display > program.displays.count()) {
-        std::cerr << "no display " << *display << ": the start-up formed " << program.displays.count() << '\n';
-        return kExitFailed;
-    }
-    DisplayLayout& d = program.displays.at(static_cast<int>(*display) - 1);
+    DisplayLayout* shown = started.display(*display);
+    if (shown == nullptr) return kExitFailed;
+    DisplayLayout& d = *shown;
     LayoutWriteOut& writeOut = *started.writeOut;
     const bool json = a.has("--json");
 

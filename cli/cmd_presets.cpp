@@ -65,10 +65,7 @@ class PresetRun {
     }
     Program& program() { return *started_.program; }
     PresetContext& presets() { return *presets_; }
-
-    ~PresetRun() {
-        if (started_.program) started_.program->link.connections().closeAll();
-    }
+    DisplayLayout* display(long long number) { return started_.display(number); }
 
   private:
     HeadlessStartup started_;
@@ -173,11 +170,9 @@ int runPreset(CliContext& ctx, const std::vector<std::string>& args) {
         return ok ? kExitOk : kExitFailed;
     }
 
-    if (*display > program.displays.count()) {
-        std::cerr << "no display " << *display << ": the start-up formed " << program.displays.count() << '\n';
-        return kExitFailed;
-    }
-    DisplayLayout& d = program.displays.at(static_cast<int>(*display - 1));
+    DisplayLayout* shown = run.display(*display);
+    if (shown == nullptr) return kExitFailed;
+    DisplayLayout& d = *shown;
     DisplayPresetSession session(run.presets(), d, c->verb == "save" ? PresetMode::Save : PresetMode::Load);
     session.Synchronise();
 

@@ -10,6 +10,19 @@
 
 namespace tessaly::cli {
 
+HeadlessStartup::~HeadlessStartup() {
+    if (program) program->link.connections().closeAll();
+}
+
+DisplayLayout* HeadlessStartup::display(long long number) {
+    if (!program) return nullptr;
+    if (number < 1 || number > program->displays.count()) {
+        std::cerr << "no display " << number << ": the start-up formed " << program->displays.count() << '\n';
+        return nullptr;
+    }
+    return &program->displays.at(static_cast<int>(number - 1));
+}
+
 HeadlessStartup RunHeadlessStartup(CliContext& ctx, bool offline, std::uint16_t port) {
     HeadlessStartup started;
     started.exitStatus = kExitFailed;

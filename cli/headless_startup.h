@@ -19,6 +19,15 @@
 namespace tessaly::cli {
 
 struct HeadlessStartup {
+    HeadlessStartup() = default;
+    HeadlessStartup(HeadlessStartup&&) = default;
+    HeadlessStartup& operator=(HeadlessStartup&&) = default;
+    // The run's connections end with it.
+    ~HeadlessStartup();
+
+    // Display `number` (from 1); null, with the reason on stderr, when the start-up formed fewer.
+    DisplayLayout* display(long long number);
+
     std::unique_ptr<Program> program;  // null when the start-up stopped
     // The program's write-out (made before the start-up, which loads the last layouts through
     // it); it goes before the program it refers to.
