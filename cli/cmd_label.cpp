@@ -149,6 +149,7 @@ int runWrite(CliContext& ctx, const std::vector<std::string>& args) {
 
     ModuleRecord& module = *item->module;
     module.unicodeLabelRecords[static_cast<std::size_t>(slot)] = *record;
+    module.unicodeLabelTexts[static_cast<std::size_t>(slot)] = a.positionals()[0];
     const std::size_t at = item->recordOffset;
     setLe32(module.image.bytes, at + li::kRecordFlags,
             le32(module.image.bytes, at + li::kRecordFlags) | li::kUnicodeLabelBit);

@@ -76,6 +76,8 @@ public:
     // a label area of the unit; empty where there is none.
     static constexpr int kUnicodeLabelSlots = 16;
     std::array<std::vector<Byte>, kUnicodeLabelSlots> unicodeLabelRecords;
+    // The texts those records were rendered from (UTF-8), for the operator's lists.
+    std::array<std::string, kUnicodeLabelSlots> unicodeLabelTexts;
     ModuleRecord* previousInChain = nullptr;  // none for the first module of a display
     bool firstOfDisplay = false;
 

@@ -1,0 +1,141 @@
+#include "transfer/label_names.h"
+
+#include <algorithm>
+
+#include "common/code_pages.h"
+#include "common/text_format.h"
+#include "layout/layout_image.h"
+#include "layout/module_record.h"
+
+namespace tessaly {
+
+namespace li = layout_image;
+
+namespace {
+
+constexpr int kShortLabelLimit = 18;
+constexpr int kLongLabelLimit = 33;
+constexpr const char* kSeparatorFormat = "///////////  Display %d  //////////////////////////////";
+
+// The Unicode label slot of a label record (short labels 0 to 7, long labels 8 to 15).
+int UnicodeSlotOf(std::size_t record) {
+    for (int i = 0; i < li::kShortLabelCount; ++i)
+        if (li::shortLabel(i) == record) return i;
+    for (int i = 0; i < li::kLongLabelCount; ++i)
+        if (li::longLabel(i) == record) return li::kShortLabelCount + i;
+    return -1;
+}
+
+void AppendLine(std::vector<Byte>& out, std::string_view utf8) {
+    const std::vector<Byte> line = Utf16LeBytes(Utf8ToUtf16(utf8));
+    out.insert(out.end(), line.begin(), line.end());
+    const std::vector<Byte> end = Utf16LeBytes(u"\r\n");
+    out.insert(out.end(), end.begin(), end.end());
+}
+
+}  // namespace
+
+std::vector<WindowLabelEntry> CollectWindowLabels(const DisplayTable& displays) {
+    std::vector<WindowLabelEntry> entries;
+    for (int d = 0; d < displays.count(); ++d) {
+        const DisplayLayout& display = displays.at(d);
+        for (const ModuleRecord* m : display.modules()) {
+            for (const LayoutItem* window : m->windowItems) {
+                if (window == nullptr || window->longLabel == nullptr) continue;
+                const LayoutItem& label = *window->longLabel;
+                WindowLabelEntry e;
+                e.display = d;
+                e.windowNumber = window->windowNumber + 1;
+                e.label = label.id;
+                e.unicode = m->image.labelUnicode(label.recordOffset);
+                if (e.unicode) {
+                    const int slot = UnicodeSlotOf(label.recordOffset);
+                    if (slot >= 0) e.text = m->unicodeLabelTexts[static_cast<std::size_t>(slot)];
+                } else {
+                    e.text = LabelBytesToUtf8(
+                        ConstBytes(m->image.bytes).subspan(label.labelTextOffset, li::kLongLabelTextSize));
+                }
+                entries.push_back(std::move(e));
+            }
+        }
+    }
+    return entries;
+}
+
+std::string LabelTreeLine(const WindowLabelEntry& entry) {
+    return FormatText(kLabelTreeWindowFormat, entry.windowNumber, entry.text.c_str());
+}
+
+std::vector<Byte> ExportLabelList(const std::vector<WindowLabelEntry>& entries, int displayCount) {
+    std::vector<Byte> out{0xFF, 0xFE};
+    for (int d = 0; d < displayCount; ++d) {
+        AppendLine(out, FormatText(kSeparatorFormat, d + 1));
+        for (const WindowLabelEntry& e : entries)
+            if (e.display == d) AppendLine(out, e.text);
+    }
+    return out;
+}
+
+LabelListImport ImportLabelList(ConstBytes file, std::vector<WindowLabelEntry>& entries) {
+    // A file of fewer than two bytes has no byte order mark either.
+    if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xFE) return LabelListImport::NotUnicode;
+    const std::u16string text = FromUtf16LeBytes(file.subspan(2));
+    std::size_t next = 0;
+    std::size_t start = 0;
+    while (start <= text.size() && next < entries.size()) {
+        std::size_t end = text.find(u'\n', start);
+        const bool last = end == std::u16string::npos;
+        if (last) end = text.size();
+        std::u16string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+        const bool separator = line.size() >= 2 && line[0] == u'/' && line[1] == u'/';
+        // The file's last line break ends the last line; nothing follows it.
+        if (!separator && !(last && line.empty())) entries[next++].text = Utf16ToUtf8(line);
+        if (last) break;
+        start = end + 1;
+    }
+    return LabelListImport::Read;
+}
+
+int LabelNameLimit(bool longLabel, bool unicode) {
+    const int limit = longLabel ? kLongLabelLimit : kShortLabelLimit;
+    return unicode ? limit / 2 : limit;
+}
+
+namespace {
+
+// The length the limit counts: UTF-16 units for a Unicode label, characters (one byte each in
+// the record) for an ASCII label.
+std::size_t NameLength(std::string_view utf8, bool unicode) {
+    const std::u16string units = Utf8ToUtf16(utf8);
+    if (unicode) return units.size();
+    const auto lowHalves = std::count_if(units.begin(), units.end(), [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; });
+    return units.size() - static_cast<std::size_t>(lowHalves);
+}
+
+}  // namespace
+
+bool LabelNameTooLong(std::string_view utf8, bool longLabel, bool unicode) {
+    return NameLength(utf8, unicode) > static_cast<std::size_t>(LabelNameLimit(longLabel, unicode));
+}
+
+std::string TruncateLabelName(std::string_view utf8, bool longLabel, bool unicode) {
+    const std::size_t limit = static_cast<std::size_t>(LabelNameLimit(longLabel, unicode));
+    const std::u16string units = Utf8ToUtf16(utf8);
+    if (unicode) return Utf16ToUtf8(TruncateUtf16(units, limit));
+    // ASCII: characters, each one byte in the record.
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i < units.size() && count < limit; ++i, ++count)
+        if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size()) ++i;
+    return Utf16ToUtf8(std::u16string_view(units).substr(0, i));
+}
+
+std::vector<Byte> AsciiLabelField(std::string_view utf8, bool longLabel) {
+    std::vector<Byte> bytes = LabelBytesFromUtf8(TruncateLabelName(utf8, longLabel, false));
+    const std::size_t field = longLabel ? li::kLongLabelTextSize : li::kShortLabelTextSize;
+    bytes.resize(field, 0);  // the limit leaves room for the NUL
+    return bytes;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,70 @@
+#pragma once
+// The window label names of every display in one list ("Set all window labels..."), their
+// exchange with a Unicode text file, and the limits of the label name dialog.
+//
+// The list holds one entry per window of each display, in module chain order and window order:
+// the window's label (its long label, the name under the monitor). The text file
+// "All_DisplayWindowLabels.txt" is UTF-16 little endian with the byte order mark FF FE: for
+// each display a separator line "///////////  Display N  //////////////////////////////" and
+// then one line per window of the display, each line ended by CR LF. Reading it, lines that
+// begin with two slashes are passed over and every other line gives the next window its text,
+// whatever display it names: an extra line shifts the labels that follow.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bytes.h"
+#include "layout/display_layout.h"
+
+namespace tessaly {
+
+inline constexpr std::string_view kLabelListFileName = "All_DisplayWindowLabels.txt";
+inline constexpr std::string_view kLabelListSaveFalseText = "Save false !";
+inline constexpr std::string_view kLabelListOpenFalseText = "Open false !";
+inline constexpr std::string_view kLabelListNotUnicodeText = "Can't read ,not Unicode txt file!";
+inline constexpr const char* kLabelTruncateFormat = "Label will be truncated to %d characters., Continue ?";
+inline constexpr std::string_view kLabelTruncateCaption = "Warnning !";
+inline constexpr const char* kLabelTreeDisplayFormat = "Display: %d";
+inline constexpr const char* kLabelTreeWindowFormat = "Window %2d: %s";
+
+struct WindowLabelEntry {
+    int display = 0;         // display index, from 0
+    int windowNumber = 0;    // the window's number in its display, from 1
+    ItemId label;            // the window's label item
+    bool unicode = false;    // its bitmap comes from the module's Unicode label memory
+    bool longLabel = true;
+    std::string text;        // UTF-8, as the operator edits it
+};
+
+// Every window's label of every display, in list order. ASCII texts are read from the label
+// records (label byte rule); a Unicode label shows the text it was last given in this run, if any.
+std::vector<WindowLabelEntry> CollectWindowLabels(const DisplayTable& displays);
+
+// The tree's lines: "Display: %d" for a display, "Window %2d: %s" for a window.
+std::string LabelTreeLine(const WindowLabelEntry& entry);
+
+// The text file of the list (byte order mark, separators, CR LF).
+std::vector<Byte> ExportLabelList(const std::vector<WindowLabelEntry>& entries, int displayCount);
+
+enum class LabelListImport { Read, NotUnicode };
+// Reads a label text file into the entries' texts, in order; a file whose first two bytes are
+// not FF FE is refused and changes nothing. Lines beyond the last entry are ignored.
+LabelListImport ImportLabelList(ConstBytes file, std::vector<WindowLabelEntry>& entries);
+
+// The name dialog's limit for a label: 18 characters for a short label, 33 for a long one,
+// half of that for a Unicode label (UTF-16 units).
+int LabelNameLimit(bool longLabel, bool unicode);
+// Whether the text is longer than the limit (the dialog then asks kLabelTruncateFormat), and the
+// text cut to it (never inside a character, never splitting a surrogate pair).
+bool LabelNameTooLong(std::string_view utf8, bool longLabel, bool unicode);
+std::string TruncateLabelName(std::string_view utf8, bool longLabel, bool unicode);
+
+// An ASCII label's text field as it is stored: the label byte rule, capped to the limit so that
+// the NUL always fits the 20- or 36-byte field.
+std::vector<Byte> AsciiLabelField(std::string_view utf8, bool longLabel);
+
+}  // namespace tessaly

@@ -1,0 +1,143 @@
+// The window label list: collected from the model, exchanged with its Unicode text file, and the
+// name dialog's limits.
+
+#include "transfer/label_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/code_pages.h"
+#include "layout/layout_fixtures.h"
+#include "layout/layout_model.h"
+
+namespace tessaly {
+namespace {
+
+namespace li = layout_image;
+
+std::vector<WindowLabelEntry> Entries(const std::vector<std::pair<int, std::string>>& displayAndText) {
+    std::vector<WindowLabelEntry> out;
+    int number = 0;
+    int lastDisplay = -1;
+    for (const auto& [display, text] : displayAndText) {
+        number = display == lastDisplay ? number + 1 : 1;
+        lastDisplay = display;
+        WindowLabelEntry e;
+        e.display = display;
+        e.windowNumber = number;
+        e.text = text;
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<std::string> Texts(const std::vector<WindowLabelEntry>& entries) {
+    std::vector<std::string> out;
+    for (const WindowLabelEntry& e : entries) out.push_back(e.text);
+    return out;
+}
+
+std::vector<Byte> Utf16File(std::u16string_view text) {
+    std::vector<Byte> file{0xFF, 0xFE};
+    const std::vector<Byte> body = Utf16LeBytes(text);
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+TEST(LabelListFile, ExportThenImportGivesEveryLabelBack) {
+    const auto entries = Entries({{0, "CAM 1"}, {0, "ニュース"}, {1, "Café €"}, {1, ""}});
+    const std::vector<Byte> file = ExportLabelList(entries, 2);
+    // The byte order mark, then the first separator line.
+    const std::u16string text = FromUtf16LeBytes(ConstBytes(file).subspan(2));
+    EXPECT_EQ(file[0], 0xFF);
+    EXPECT_EQ(file[1], 0xFE);
+    EXPECT_EQ(text.substr(0, 60), u"///////////  Display 1  //////////////////////////////\r\nCAM ");
+
+    auto back = Entries({{0, "x"}, {0, "x"}, {1, "x"}, {1, "x"}});
+    ASSERT_EQ(ImportLabelList(file, back), LabelListImport::Read);
+    EXPECT_EQ(Texts(back), Texts(entries));
+}
+
+TEST(LabelListFile, LinesFillTheWindowsInOrderAndSeparatorsAreNeverLabels) {
+    struct Case {
+        std::string name;
+        std::u16string file;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"one line per window", u"//  Display 1\r\nA\r\nB\r\n//  Display 2\r\nC\r\n", {"A", "B", "C"}},
+        {"an extra line shifts what follows", u"//\r\nA\r\nB\r\nextra\r\n//\r\nC\r\n", {"A", "B", "extra"}},
+        {"a missing line leaves the last window as it was", u"//\r\nA\r\n//\r\nB\r\n", {"A", "B", "old"}},
+        {"bare line feeds and no final break", u"A\nB\nC", {"A", "B", "C"}},
+        {"an empty line is an empty label", u"A\r\n\r\nC\r\n", {"A", "", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto entries = Entries({{0, "old"}, {0, "old"}, {1, "old"}});
+        ASSERT_EQ(ImportLabelList(Utf16File(c.file), entries), LabelListImport::Read);
+        EXPECT_EQ(Texts(entries), c.texts);
+    }
+}
+
+TEST(LabelListFile, AFileWithoutTheUtf16MarkIsRefusedAndChangesNothing) {
+    const std::string utf8 = "//  Display 1\r\nA\r\n";
+    for (const std::vector<Byte>& file : {std::vector<Byte>(utf8.begin(), utf8.end()), std::vector<Byte>{},
+                                          std::vector<Byte>{0xFF}, std::vector<Byte>{0xFE, 0xFF, 0x41, 0x00}}) {
+        auto entries = Entries({{0, "old"}});
+        EXPECT_EQ(ImportLabelList(file, entries), LabelListImport::NotUnicode);
+        EXPECT_EQ(entries[0].text, "old");
+    }
+}
+
+TEST(LabelNameLimits, EighteenAndThirtyThreeCharactersHalvedForUnicode) {
+    EXPECT_EQ(LabelNameLimit(false, false), 18);
+    EXPECT_EQ(LabelNameLimit(true, false), 33);
+    EXPECT_EQ(LabelNameLimit(false, true), 9);
+    EXPECT_EQ(LabelNameLimit(true, true), 16);
+
+    const std::string thirtyFour(34, 'A');
+    EXPECT_TRUE(LabelNameTooLong(thirtyFour, true, false));
+    EXPECT_EQ(TruncateLabelName(thirtyFour, true, false), std::string(33, 'A'));
+    EXPECT_FALSE(LabelNameTooLong(std::string(33, 'A'), true, false));
+    // ASCII counts characters: 18 accented letters fit a short label.
+    EXPECT_FALSE(LabelNameTooLong("éééééééééééééééééé", false, false));
+    // Unicode counts UTF-16 units, and never keeps half a pair.
+    const std::string pairs = "A😀😀😀😀😀";  // 1 + 5 x 2 units
+    EXPECT_TRUE(LabelNameTooLong(pairs, false, true));
+    EXPECT_EQ(TruncateLabelName(pairs, false, true), "A😀😀😀😀");
+}
+
+TEST(LabelNameLimits, AnAsciiFieldAlwaysKeepsItsTerminator) {
+    const std::vector<Byte> field = AsciiLabelField(std::string(200, 'Z') + "€", true);
+    ASSERT_EQ(field.size(), li::kLongLabelTextSize);
+    EXPECT_EQ(std::count(field.begin(), field.end(), Byte{'Z'}), 33);
+    EXPECT_EQ(field[33], 0);
+    const std::vector<Byte> euro = AsciiLabelField("5 €", false);
+    ASSERT_EQ(euro.size(), li::kShortLabelTextSize);
+    EXPECT_EQ(euro[2], 0x80);
+    EXPECT_EQ(euro[3], 0);
+}
+
+TEST(WindowLabels, EveryWindowsLabelInDisplayAndWindowOrder) {
+    ModuleTable modules;
+    testing::addModules(modules, {testing::ModuleShape{2, 0}, testing::ModuleShape{2, 1}, testing::ModuleShape{1, 1}});
+    const std::vector<Byte> studio = AsciiLabelField("Studio B", true);
+    std::copy(studio.begin(), studio.end(), modules.at(1).image.bytes.begin() + li::longLabel(1) + li::kRecordText);
+    DisplayTable displays;
+    BuildModel(modules, displays, [](int) { return true; }, false);
+    ASSERT_EQ(displays.count(), 2);
+
+    const std::vector<WindowLabelEntry> entries = CollectWindowLabels(displays);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[3].display, 0);
+    EXPECT_EQ(entries[3].windowNumber, 4);
+    EXPECT_EQ(entries[3].text, "Studio B");
+    EXPECT_EQ(LabelTreeLine(entries[3]), "Window  4: Studio B");
+    EXPECT_EQ(entries[4].display, 1);
+    EXPECT_EQ(entries[4].windowNumber, 1);
+}
+
+}  // namespace
+}  // namespace tessaly
