@@ -31,6 +31,7 @@
 #include "theme/eod_file.h"
 #include "theme/theme_memory.h"
 #include "theme/vtf_font.h"
+#include "transfer/label_names.h"
 
 namespace {
 
@@ -233,6 +234,26 @@ void ThemeSeeds() {
 
 }  // namespace
 
+// ---- label_list ----------------------------------------------------------------------------
+
+// The program's own exports, and a file saved as UTF-8 (refused).
+void LabelListSeeds() {
+    std::vector<WindowLabelEntry> entries;
+    const char* texts[] = {"CAM 1", "ニュース", "الأخبار", "Café €", "", "//not a separator here", "Studio B"};
+    for (int i = 0; i < 7; ++i) {
+        WindowLabelEntry e;
+        e.display = i / 3;
+        e.windowNumber = i % 3 + 1;
+        e.text = texts[i];
+        entries.push_back(e);
+    }
+    const Seed exported = ExportLabelList(entries, 3);
+    Write("label_list", "export_three_displays", exported);
+    Write("label_list", "export_cut", Seed(exported.begin(), exported.begin() + 71));
+    const std::string utf8 = "///////////  Display 1  ////\r\nCAM 1\r\n";
+    Write("label_list", "utf8_refused", Seed(utf8.begin(), utf8.end()));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
@@ -244,5 +265,6 @@ int main(int argc, char** argv) {
     SettingsSeeds();
     ModuleBlockSeeds();
     ThemeSeeds();
+    LabelListSeeds();
     return 0;
 }
