@@ -6,6 +6,8 @@
 #include "common/text_format.h"
 #include "layout/layout_image.h"
 #include "layout/module_record.h"
+#include "theme/logo.h"
+#include "theme/unicode_labels.h"
 
 namespace tessaly {
 
@@ -136,6 +138,56 @@ std::vector<Byte> AsciiLabelField(std::string_view utf8, bool longLabel) {
     const std::size_t field = longLabel ? li::kLongLabelTextSize : li::kShortLabelTextSize;
     bytes.resize(field, 0);  // the limit leaves room for the NUL
     return bytes;
+}
+
+LabelApplyReport ApplyLabelList(DisplayTable& displays, const std::vector<WindowLabelEntry>& entries,
+                                LabelApplyContext& context) {
+    LabelApplyReport report;
+    const std::vector<WindowLabelEntry> current = CollectWindowLabels(displays);
+    std::vector<bool> displayChanged(static_cast<std::size_t>(displays.count()), false);
+    for (const WindowLabelEntry& wanted : entries) {
+        if (wanted.display < 0 || wanted.display >= displays.count()) continue;
+        DisplayLayout& display = displays.at(wanted.display);
+        LayoutItem* label = display.find(wanted.label);
+        if (label == nullptr || label->module == nullptr) continue;
+        context.op.progressText(FormatText(kLabelApplyFormat, wanted.display + 1, wanted.windowNumber, wanted.text.c_str()));
+        const auto was = std::find_if(current.begin(), current.end(),
+                                      [&](const WindowLabelEntry& e) { return e.label == wanted.label; });
+        if (was != current.end() && was->text == wanted.text) continue;
+
+        ModuleRecord& module = *label->module;
+        const bool longLabel = label->kind == ItemKind::LongLabel;
+        if (module.image.labelUnicode(label->recordOffset)) {
+            const int slot = UnicodeSlotOf(label->recordOffset);
+            const std::optional<std::vector<Byte>> record =
+                RenderTextBitmap(context.renderer, label->font, TruncateLabelName(wanted.text, longLabel, true));
+            if (slot < 0 || !record || !FitsUnicodeLabelSlot(*record)) {
+                context.op.message(kUnicodeLabelTooLargeText, "", MessageIcon::Warning);
+                ++report.refused;
+                continue;
+            }
+            context.op.progressText(kWriteUnicodeLabelText);
+            const std::optional<std::uint32_t> base = ReadAppMemoryBase(module.key, context.link);
+            const bool written = base && *base != 0 &&
+                                 WriteUnicodeLabel(context.link, module.key, *base, LiveLabelAreaOffset(), slot, *record,
+                                                   &context.op);
+            if (!written) {
+                report.unicodeFailed.push_back(wanted.display);
+                continue;
+            }
+            module.unicodeLabelRecords[static_cast<std::size_t>(slot)] = *record;
+            module.unicodeLabelTexts[static_cast<std::size_t>(slot)] = wanted.text;
+        } else {
+            const std::vector<Byte> field = AsciiLabelField(wanted.text, longLabel);
+            std::copy(field.begin(), field.end(), module.image.bytes.begin() + static_cast<std::ptrdiff_t>(label->labelTextOffset));
+        }
+        ++report.changed;
+        displayChanged[static_cast<std::size_t>(wanted.display)] = true;
+    }
+    for (int d = 0; d < displays.count(); ++d)
+        if (displayChanged[static_cast<std::size_t>(d)] && !context.writer.WriteLayoutChanges(displays.at(d), false).ok())
+            report.notWritten.push_back(d);
+    return report;
 }
 
 }  // namespace tessaly

@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/ports.h"
 #include "layout/display_layout.h"
+#include "layout/layout_writer.h"
+#include "link/link.h"
 
 namespace tessaly {
 
@@ -30,6 +33,8 @@ inline constexpr const char* kLabelTruncateFormat = "Label will be truncated to 
 inline constexpr std::string_view kLabelTruncateCaption = "Warnning !";
 inline constexpr const char* kLabelTreeDisplayFormat = "Display: %d";
 inline constexpr const char* kLabelTreeWindowFormat = "Window %2d: %s";
+inline constexpr const char* kLabelApplyFormat = "Set Display: %d ,Window: %d - UMD Label Name: %s";
+inline constexpr std::string_view kWriteUnicodeLabelText = "Write Unicode Label to Module";
 
 struct WindowLabelEntry {
     int display = 0;         // display index, from 0
@@ -66,5 +71,29 @@ std::string TruncateLabelName(std::string_view utf8, bool longLabel, bool unicod
 // An ASCII label's text field as it is stored: the label byte rule, capped to the limit so that
 // the NUL always fits the 20- or 36-byte field.
 std::vector<Byte> AsciiLabelField(std::string_view utf8, bool longLabel);
+
+// What "Apply" needs: the link for the Unicode label writes, the text engine for rendering, the
+// write-out for the changed label records, and the operator for progress and messages.
+struct LabelApplyContext {
+    Link& link;
+    TextRenderer& renderer;
+    LayoutWriter& writer;
+    Operator& op;
+};
+
+struct LabelApplyReport {
+    int changed = 0;                   // labels whose text changed
+    int refused = 0;                   // Unicode labels too large for their slot
+    std::vector<int> unicodeFailed;    // displays with a Unicode label the module did not take
+    std::vector<int> notWritten;       // displays whose write-out did not reach every module
+    bool ok() const { return refused == 0 && unicodeFailed.empty() && notWritten.empty(); }
+};
+
+// "Apply": every entry whose text differs from its label's is given to the label: an ASCII
+// label stores it by the label byte rule (capped to its field); a Unicode label is rendered
+// with its font and written into the live label area of its module (an oversize result is
+// refused with kUnicodeLabelTooLargeText). Then each display with a change is written out.
+LabelApplyReport ApplyLabelList(DisplayTable& displays, const std::vector<WindowLabelEntry>& entries,
+                                LabelApplyContext& context);
 
 }  // namespace tessaly

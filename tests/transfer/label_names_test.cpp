@@ -11,6 +11,10 @@
 #include "common/code_pages.h"
 #include "layout/layout_fixtures.h"
 #include "layout/layout_model.h"
+#include "layout/recording_writer.h"
+#include "link/link.h"
+#include "support/scripted_operator.h"
+#include "theme/unicode_labels.h"
 
 namespace tessaly {
 namespace {
@@ -137,6 +141,72 @@ TEST(WindowLabels, EveryWindowsLabelInDisplayAndWindowOrder) {
     EXPECT_EQ(LabelTreeLine(entries[3]), "Window  4: Studio B");
     EXPECT_EQ(entries[4].display, 1);
     EXPECT_EQ(entries[4].windowNumber, 1);
+}
+
+// A renderer that draws every text as one noisy image of a given size.
+struct NoiseRenderer : TextRenderer {
+    int width = 10;
+    int height = 10;
+    GreyImage render(std::string_view, const FontDescription&) override {
+        GreyImage g{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+        for (std::size_t i = 0; i < g.pixels.size(); ++i) g.pixels[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
+        return g;
+    }
+    Extent measure(std::string_view, const FontDescription&) override { return {width, height}; }
+};
+
+class LabelApply : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::addModules(modules, {testing::ModuleShape{4, 1}});
+        BuildModel(modules, displays, [](int) { return true; }, false);
+    }
+    ModuleTable modules;
+    DisplayTable displays;
+    Link link{LinkOptions{}};
+    NoiseRenderer renderer;
+    testing::RecordingLayoutWriter writer;
+    testing::ScriptedOperator op;
+    LabelApplyContext context{link, renderer, writer, op};
+};
+
+TEST_F(LabelApply, ChangedAsciiLabelsAreStoredCappedAndTheDisplayIsWrittenOut) {
+    std::vector<WindowLabelEntry> entries = CollectWindowLabels(displays);
+    ASSERT_EQ(entries.size(), 4u);
+    entries[2].text = std::string(40, 'N');
+    const LabelApplyReport r = ApplyLabelList(displays, entries, context);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.changed, 1);
+    ASSERT_EQ(writer.calls.size(), 1u);
+    const auto& bytes = modules.at(0).image.bytes;
+    const std::size_t text = li::longLabel(2) + li::kRecordText;
+    EXPECT_EQ(std::count(bytes.begin() + text, bytes.begin() + text + 36, Byte{'N'}), 33);
+    EXPECT_EQ(bytes[text + 33], 0);
+    EXPECT_EQ(CollectWindowLabels(displays)[2].text, std::string(33, 'N'));
+    EXPECT_EQ(op.progressTexts.size(), 4u);
+    EXPECT_EQ(op.progressTexts[2], "Set Display: 1 ,Window: 3 - UMD Label Name: " + std::string(40, 'N'));
+
+    // Nothing changed: nothing is written.
+    writer.calls.clear();
+    EXPECT_EQ(ApplyLabelList(displays, CollectWindowLabels(displays), context).changed, 0);
+    EXPECT_TRUE(writer.calls.empty());
+}
+
+TEST_F(LabelApply, AUnicodeLabelTooLargeForItsSlotIsRefusedWithTheProgramsText) {
+    ModuleLayoutImage& image = modules.at(0).image;
+    setLe32(image.bytes, li::longLabel(1) + li::kRecordFlags,
+            le32(image.bytes, li::longLabel(1) + li::kRecordFlags) | li::kUnicodeLabelBit);
+    renderer.width = 100;
+    renderer.height = 75;  // about 7.6 KiB of record: a record, but not one a slot holds
+    std::vector<WindowLabelEntry> entries = CollectWindowLabels(displays);
+    entries[1].text = "ニュース";
+    const LabelApplyReport r = ApplyLabelList(displays, entries, context);
+    EXPECT_EQ(r.refused, 1);
+    EXPECT_EQ(r.changed, 0);
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text, "false data more 7k can't make it !");
+    EXPECT_TRUE(writer.calls.empty());
+    EXPECT_TRUE(modules.at(0).unicodeLabelRecords[9].empty());
 }
 
 }  // namespace
