@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/code_pages.h"
+#include "common/file_io.h"
+#include "common/paths.h"
 #include "common/text_format.h"
 #include "layout/layout_image.h"
 #include "layout/module_record.h"
@@ -187,6 +189,45 @@ LabelApplyReport ApplyLabelList(DisplayTable& displays, const std::vector<Window
     for (int d = 0; d < displays.count(); ++d)
         if (displayChanged[static_cast<std::size_t>(d)] && !context.writer.WriteLayoutChanges(displays.at(d), false).ok())
             report.notWritten.push_back(d);
+    return report;
+}
+
+WindowLabelListSession::WindowLabelListSession(DisplayTable& displays, LabelApplyContext context)
+    : displays_(displays), context_(context), entries_(CollectWindowLabels(displays)) {}
+
+bool WindowLabelListSession::setText(std::size_t index, std::string_view utf8) {
+    if (index >= entries_.size()) return false;
+    WindowLabelEntry& e = entries_[index];
+    // An empty name is one blank, as the label stores it.
+    std::string text = utf8.empty() ? std::string(" ") : std::string(utf8);
+    if (LabelNameTooLong(text, e.longLabel, e.unicode)) {
+        const int limit = LabelNameLimit(e.longLabel, e.unicode);
+        if (!context_.op.question(FormatText(kLabelTruncateFormat, limit), kLabelTruncateCaption, QuestionButtons::YesNo))
+            return false;
+        text = TruncateLabelName(text, e.longLabel, e.unicode);
+    }
+    e.text = std::move(text);
+    return true;
+}
+
+std::string_view WindowLabelListSession::exportTo(const std::filesystem::path& file) const {
+    const std::vector<Byte> bytes = ExportLabelList(entries_, displays_.count());
+    return WriteFileAtomically(file, bytes.data(), bytes.size()) ? std::string_view("Done.") : kLabelListSaveFalseText;
+}
+
+std::string_view WindowLabelListSession::importFrom(const std::filesystem::path& file) {
+    // A label list is a few kilobytes; a file far larger is not one.
+    constexpr std::size_t kLargestListFile = 4u << 20;
+    const LocalFileRead read = ReadFileBytes(file, kLargestListFile);
+    if (!read.ok()) return kLabelListOpenFalseText;
+    if (ImportLabelList(read.bytes, entries_) == LabelListImport::NotUnicode) return kLabelListNotUnicodeText;
+    return {};
+}
+
+LabelApplyReport WindowLabelListSession::apply() {
+    const LabelApplyReport report = ApplyLabelList(displays_, entries_, context_);
+    // What did not reach a module stays in the list as the operator typed it.
+    if (report.ok()) entries_ = CollectWindowLabels(displays_);
     return report;
 }
 

@@ -96,4 +96,31 @@ struct LabelApplyReport {
 LabelApplyReport ApplyLabelList(DisplayTable& displays, const std::vector<WindowLabelEntry>& entries,
                                 LabelApplyContext& context);
 
+// "Set all window labels...": the list the dialog shows and everything its buttons do; the
+// dialog only shows the entries and collects the operator's choices.
+class WindowLabelListSession {
+  public:
+    WindowLabelListSession(DisplayTable& displays, LabelApplyContext context);
+
+    const std::vector<WindowLabelEntry>& entries() const { return entries_; }
+    int displayCount() const { return displays_.count(); }
+
+    // "OK" on a window: the text becomes the entry's, cut to the label's limit when the operator
+    // agrees to the truncation question (kLabelTruncateFormat, kLabelTruncateCaption, Yes/No);
+    // false (nothing changed) when he does not.
+    bool setText(std::size_t index, std::string_view utf8);
+    // "Export...": the list into `file` (written whole or not at all): "Done." or "Save false !".
+    std::string_view exportTo(const std::filesystem::path& file) const;
+    // "Import...": the list from `file`; empty when it was read, else the operator's text
+    // ("Open false !", "Can't read ,not Unicode txt file!").
+    std::string_view importFrom(const std::filesystem::path& file);
+    // "Apply": ApplyLabelList; then the entries are read again from the labels.
+    LabelApplyReport apply();
+
+  private:
+    DisplayTable& displays_;
+    LabelApplyContext context_;
+    std::vector<WindowLabelEntry> entries_;
+};
+
 }  // namespace tessaly

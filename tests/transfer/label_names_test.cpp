@@ -14,6 +14,7 @@
 #include "layout/recording_writer.h"
 #include "link/link.h"
 #include "support/scripted_operator.h"
+#include "support/temp_dir.h"
 #include "theme/unicode_labels.h"
 
 namespace tessaly {
@@ -207,6 +208,36 @@ TEST_F(LabelApply, AUnicodeLabelTooLargeForItsSlotIsRefusedWithTheProgramsText) 
     EXPECT_EQ(op.messages[0].text, "false data more 7k can't make it !");
     EXPECT_TRUE(writer.calls.empty());
     EXPECT_TRUE(modules.at(0).unicodeLabelRecords[9].empty());
+}
+
+TEST_F(LabelApply, TheDialogsSessionAsksBeforeCuttingAndExchangesFilesWithItsTexts) {
+    WindowLabelListSession session(displays, context);
+    ASSERT_EQ(session.entries().size(), 4u);
+    // 34 characters for a long label: No keeps the entry, Yes cuts to 33.
+    const std::string tooLong(34, 'L');
+    EXPECT_FALSE(session.setText(0, tooLong));
+    ASSERT_EQ(op.questions.size(), 1u);
+    EXPECT_EQ(op.questions[0].text, "Label will be truncated to 33 characters., Continue ?");
+    EXPECT_EQ(op.questions[0].caption, "Warnning !");
+    op.answers.push_back(true);
+    EXPECT_TRUE(session.setText(0, tooLong));
+    EXPECT_EQ(session.entries()[0].text, std::string(33, 'L'));
+    EXPECT_TRUE(session.setText(1, ""));
+    EXPECT_EQ(session.entries()[1].text, " ");  // an empty name is one blank
+
+    testing::TempDir dir;
+    EXPECT_EQ(session.exportTo(dir.path() / "All_DisplayWindowLabels.txt"), "Done.");
+    EXPECT_EQ(session.exportTo(dir.path() / "no-such-folder" / "x.txt"), "Save false !");
+    WindowLabelListSession other(displays, context);
+    EXPECT_EQ(other.importFrom(dir.path() / "All_DisplayWindowLabels.txt"), "");
+    EXPECT_EQ(other.entries()[0].text, std::string(33, 'L'));
+    EXPECT_EQ(other.importFrom(dir.path() / "missing.txt"), "Open false !");
+
+    // Apply: the labels take the texts, and the list reads them back from the labels.
+    const LabelApplyReport r = session.apply();
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.changed, 2);
+    EXPECT_EQ(CollectWindowLabels(displays)[0].text, std::string(33, 'L'));
 }
 
 }  // namespace
