@@ -45,19 +45,26 @@ std::vector<WindowLabelEntry> CollectWindowLabels(const DisplayTable& displays) 
         const DisplayLayout& display = displays.at(d);
         for (const ModuleRecord* m : display.modules()) {
             for (const LayoutItem* window : m->windowItems) {
-                if (window == nullptr || window->longLabel == nullptr) continue;
-                const LayoutItem& label = *window->longLabel;
+                if (window == nullptr) continue;
+                // The name under the picture: the long label when it is shown, else the short one.
+                const LayoutItem* chosen = window->longLabel != nullptr && window->longLabel->shown ? window->longLabel
+                                           : window->shortLabel != nullptr                          ? window->shortLabel
+                                                                                                    : window->longLabel;
+                if (chosen == nullptr) continue;
+                const LayoutItem& label = *chosen;
                 WindowLabelEntry e;
                 e.display = d;
                 e.windowNumber = window->windowNumber + 1;
                 e.label = label.id;
+                e.longLabel = label.kind == ItemKind::LongLabel;
                 e.unicode = m->image.labelUnicode(label.recordOffset);
                 if (e.unicode) {
                     const int slot = UnicodeSlotOf(label.recordOffset);
                     if (slot >= 0) e.text = m->unicodeLabelTexts[static_cast<std::size_t>(slot)];
                 } else {
-                    e.text = LabelBytesToUtf8(
-                        ConstBytes(m->image.bytes).subspan(label.labelTextOffset, li::kLongLabelTextSize));
+                    e.text = LabelBytesToUtf8(ConstBytes(m->image.bytes)
+                                                  .subspan(label.labelTextOffset, e.longLabel ? li::kLongLabelTextSize
+                                                                                              : li::kShortLabelTextSize));
                 }
                 entries.push_back(std::move(e));
             }
@@ -190,6 +197,18 @@ LabelApplyReport ApplyLabelList(DisplayTable& displays, const std::vector<Window
         if (displayChanged[static_cast<std::size_t>(d)] && !context.writer.WriteLayoutChanges(displays.at(d), false).ok())
             report.notWritten.push_back(d);
     return report;
+}
+
+std::string LabelApplyResultText(const LabelApplyReport& report) {
+    if (report.ok()) return "Done.";
+    std::vector<int> displays = report.unicodeFailed;
+    displays.insert(displays.end(), report.notWritten.begin(), report.notWritten.end());
+    std::sort(displays.begin(), displays.end());
+    displays.erase(std::unique(displays.begin(), displays.end()), displays.end());
+    if (displays.empty()) return "Done.";  // only refusals, each told as it happened
+    std::string text = "Labels did not reach every module of display ";
+    for (std::size_t i = 0; i < displays.size(); ++i) text += (i == 0 ? "" : ", ") + std::to_string(displays[i] + 1);
+    return text + ".";
 }
 
 WindowLabelListSession::WindowLabelListSession(DisplayTable& displays, LabelApplyContext context)

@@ -3,7 +3,8 @@
 // exchange with a Unicode text file, and the limits of the label name dialog.
 //
 // The list holds one entry per window of each display, in module chain order and window order:
-// the window's label (its long label, the name under the monitor). The text file
+// the window's label, the name under the picture (its long label when that is shown, else its
+// short label). The text file
 // "All_DisplayWindowLabels.txt" is UTF-16 little endian with the byte order mark FF FE: for
 // each display a separator line "///////////  Display N  //////////////////////////////" and
 // then one line per window of the display, each line ended by CR LF. Reading it, lines that
@@ -95,6 +96,10 @@ struct LabelApplyReport {
 // refused with kUnicodeLabelTooLargeText). Then each display with a change is written out.
 LabelApplyReport ApplyLabelList(DisplayTable& displays, const std::vector<WindowLabelEntry>& entries,
                                 LabelApplyContext& context);
+
+// What the operator reads after "Apply": "Done." when every label reached its modules, else
+// which displays did not take them.
+std::string LabelApplyResultText(const LabelApplyReport& report);
 
 // "Set all window labels...": the list the dialog shows and everything its buttons do; the
 // dialog only shows the entries and collects the operator's choices.

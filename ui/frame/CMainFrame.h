@@ -205,6 +205,8 @@ class CMainFrame : public QMainWindow {
     void toggleLockAllObjects();
     void toggleSourceNumbers();
     void toggleBorderCrop();
+    // "Set all window labels...": the window label list dialog.
+    void openWindowLabels();
     // A command over every display; the display it leaves current is shown with its title.
     void runGlobalCommand(const std::function<CanvasUpdate(CanvasEditor&)>& command);
     FrameMenuInputs menuInputs() const;

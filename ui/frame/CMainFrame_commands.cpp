@@ -196,6 +196,7 @@ void CMainFrame::installCommandHandlers() {
         };
     h[fc::kGlobalWindowPaste] = [this] { runGlobalCommand([](CanvasEditor& e) { return e.globalWindowPaste(); }); };
     h[fc::kBorderCrop] = [this] { toggleBorderCrop(); };
+    h[fc::kSetAllWindowLabels] = [this] { openWindowLabels(); };
     // Workspace
     h[fc::kSnapToGrid] = [this] { toggleSnapToGrid(); };
     for (int id = fc::kGuiSizeFirst; id <= fc::kGuiSizeLast; ++id)
@@ -227,7 +228,7 @@ void CMainFrame::installCommandHandlers() {
     h[fc::kPreviousPane] = [this] { focusNextPrevChild(false); };
     // These act on the current display: enabled only while there is one.
     needsDisplay_ = {fc::kGlobalLayout2x2, fc::kGlobalLayout2x2 + 1, fc::kGlobalLayout2x2 + 2, fc::kGlobalLayout5x5,
-                     fc::kGlobalWindowPaste, fc::kBorderCrop, fc::kPresetLoad, fc::kPresetSave, fc::kOneToOne, fc::kUpdateToModule, fc::kUndo,
+                     fc::kGlobalWindowPaste, fc::kBorderCrop, fc::kSetAllWindowLabels, fc::kPresetLoad, fc::kPresetSave, fc::kOneToOne, fc::kUpdateToModule, fc::kUndo,
                      fc::kRedo,       fc::kAlignLeft,  fc::kAlignCenter, fc::kAlignRight, fc::kAlignTop,
                      fc::kAlignBottom, fc::kCopy, fc::kPaste, fc::kShowDisplayOverview};
 }

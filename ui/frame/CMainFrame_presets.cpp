@@ -7,11 +7,14 @@
 #include <QInputDialog>
 #include <QMenu>
 
+#include "gfx/qt_text_renderer.h"
 #include "link/inventory_blocks.h"
 #include "link/module_name.h"
+#include "transfer/label_names.h"
 #include "ui/canvas/CChildView.h"
 #include "ui/dialogs/D_DisplayGlobal_Preset_LS.h"
 #include "ui/dialogs/D_DisplayPreset_File_LS.h"
+#include "ui/dialogs/D_SetAll_WindowLABELs.h"
 #include "ui/dialogs/D_Process_Information.h"
 #include "ui/frame/CMainFrame.h"
 
@@ -67,6 +70,15 @@ void CMainFrame::openPresetDialog(PresetMode mode) {
     }
     (void)LoadDisplayPreset(ctx, *display, dialog.chosenName());
     canvas_->refit();
+    canvas_->redraw();
+}
+
+void CMainFrame::openWindowLabels() {
+    if (longOperationRunning() || program_.displays.count() == 0) return;
+    QtTextRenderer renderer;
+    WindowLabelListSession session(program_.displays, LabelApplyContext{program_.link, renderer, layoutWriteOut(), op_});
+    D_SetAll_WindowLABELs dialog(session, op_, this);
+    dialog.exec();
     canvas_->redraw();
 }
 
