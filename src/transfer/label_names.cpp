@@ -58,14 +58,7 @@ std::vector<WindowLabelEntry> CollectWindowLabels(const DisplayTable& displays) 
                 e.label = label.id;
                 e.longLabel = label.kind == ItemKind::LongLabel;
                 e.unicode = m->image.labelUnicode(label.recordOffset);
-                if (e.unicode) {
-                    const int slot = UnicodeSlotOf(label.recordOffset);
-                    if (slot >= 0) e.text = m->unicodeLabelTexts[static_cast<std::size_t>(slot)];
-                } else {
-                    e.text = LabelBytesToUtf8(ConstBytes(m->image.bytes)
-                                                  .subspan(label.labelTextOffset, e.longLabel ? li::kLongLabelTextSize
-                                                                                              : li::kShortLabelTextSize));
-                }
+                e.text = LabelTextOf(label);
                 entries.push_back(std::move(e));
             }
         }
@@ -149,6 +142,35 @@ std::vector<Byte> AsciiLabelField(std::string_view utf8, bool longLabel) {
     return bytes;
 }
 
+LabelTextResult SetLabelText(DisplayLayout& display, ItemId labelId, std::string_view utf8, LabelApplyContext& context) {
+    LayoutItem* label = display.find(labelId);
+    if (label == nullptr || label->module == nullptr ||
+        (label->kind != ItemKind::ShortLabel && label->kind != ItemKind::LongLabel))
+        return LabelTextResult::NotALabel;
+    ModuleRecord& module = *label->module;
+    const bool longLabel = label->kind == ItemKind::LongLabel;
+    if (!module.image.labelUnicode(label->recordOffset)) {
+        const std::vector<Byte> field = AsciiLabelField(utf8, longLabel);
+        std::copy(field.begin(), field.end(), module.image.bytes.begin() + static_cast<std::ptrdiff_t>(label->labelTextOffset));
+        return LabelTextResult::Stored;
+    }
+    const int slot = UnicodeSlotOf(label->recordOffset);
+    const std::optional<std::vector<Byte>> record =
+        RenderTextBitmap(context.renderer, label->font, TruncateLabelName(utf8, longLabel, true));
+    if (slot < 0 || !record || !FitsUnicodeLabelSlot(*record)) {
+        context.op.message(kUnicodeLabelTooLargeText, "", MessageIcon::Warning);
+        return LabelTextResult::TooLarge;
+    }
+    context.op.progressText(kWriteUnicodeLabelText);
+    const std::optional<std::uint32_t> base = ReadAppMemoryBase(module.key, context.link);
+    if (!base || *base == 0 ||
+        !WriteUnicodeLabel(context.link, module.key, *base, LiveLabelAreaOffset(), slot, *record, &context.op))
+        return LabelTextResult::NotWritten;
+    module.unicodeLabelRecords[static_cast<std::size_t>(slot)] = *record;
+    module.unicodeLabelTexts[static_cast<std::size_t>(slot)] = std::string(utf8);
+    return LabelTextResult::Stored;
+}
+
 LabelApplyReport ApplyLabelList(DisplayTable& displays, const std::vector<WindowLabelEntry>& entries,
                                 LabelApplyContext& context) {
     LabelApplyReport report;
@@ -156,42 +178,19 @@ LabelApplyReport ApplyLabelList(DisplayTable& displays, const std::vector<Window
     std::vector<bool> displayChanged(static_cast<std::size_t>(displays.count()), false);
     for (const WindowLabelEntry& wanted : entries) {
         if (wanted.display < 0 || wanted.display >= displays.count()) continue;
-        DisplayLayout& display = displays.at(wanted.display);
-        LayoutItem* label = display.find(wanted.label);
-        if (label == nullptr || label->module == nullptr) continue;
         context.op.progressText(FormatText(kLabelApplyFormat, wanted.display + 1, wanted.windowNumber, wanted.text.c_str()));
         const auto was = std::find_if(current.begin(), current.end(),
                                       [&](const WindowLabelEntry& e) { return e.label == wanted.label; });
         if (was != current.end() && was->text == wanted.text) continue;
-
-        ModuleRecord& module = *label->module;
-        const bool longLabel = label->kind == ItemKind::LongLabel;
-        if (module.image.labelUnicode(label->recordOffset)) {
-            const int slot = UnicodeSlotOf(label->recordOffset);
-            const std::optional<std::vector<Byte>> record =
-                RenderTextBitmap(context.renderer, label->font, TruncateLabelName(wanted.text, longLabel, true));
-            if (slot < 0 || !record || !FitsUnicodeLabelSlot(*record)) {
-                context.op.message(kUnicodeLabelTooLargeText, "", MessageIcon::Warning);
-                ++report.refused;
-                continue;
-            }
-            context.op.progressText(kWriteUnicodeLabelText);
-            const std::optional<std::uint32_t> base = ReadAppMemoryBase(module.key, context.link);
-            const bool written = base && *base != 0 &&
-                                 WriteUnicodeLabel(context.link, module.key, *base, LiveLabelAreaOffset(), slot, *record,
-                                                   &context.op);
-            if (!written) {
-                report.unicodeFailed.push_back(wanted.display);
-                continue;
-            }
-            module.unicodeLabelRecords[static_cast<std::size_t>(slot)] = *record;
-            module.unicodeLabelTexts[static_cast<std::size_t>(slot)] = wanted.text;
-        } else {
-            const std::vector<Byte> field = AsciiLabelField(wanted.text, longLabel);
-            std::copy(field.begin(), field.end(), module.image.bytes.begin() + static_cast<std::ptrdiff_t>(label->labelTextOffset));
+        switch (SetLabelText(displays.at(wanted.display), wanted.label, wanted.text, context)) {
+            case LabelTextResult::Stored:
+                ++report.changed;
+                displayChanged[static_cast<std::size_t>(wanted.display)] = true;
+                break;
+            case LabelTextResult::TooLarge: ++report.refused; break;
+            case LabelTextResult::NotWritten: report.unicodeFailed.push_back(wanted.display); break;
+            case LabelTextResult::NotALabel: break;
         }
-        ++report.changed;
-        displayChanged[static_cast<std::size_t>(wanted.display)] = true;
     }
     for (int d = 0; d < displays.count(); ++d)
         if (displayChanged[static_cast<std::size_t>(d)] && !context.writer.WriteLayoutChanges(displays.at(d), false).ok())
@@ -214,18 +213,33 @@ std::string LabelApplyResultText(const LabelApplyReport& report) {
 WindowLabelListSession::WindowLabelListSession(DisplayTable& displays, LabelApplyContext context)
     : displays_(displays), context_(context), entries_(CollectWindowLabels(displays)) {}
 
+std::optional<std::string> AcceptLabelName(std::string_view typed, bool longLabel, bool unicode, Operator& op) {
+    // An empty name is one blank, as the label stores it.
+    std::string text = typed.empty() ? std::string(" ") : std::string(typed);
+    if (!LabelNameTooLong(text, longLabel, unicode)) return text;
+    const int limit = LabelNameLimit(longLabel, unicode);
+    if (!op.question(FormatText(kLabelTruncateFormat, limit), kLabelTruncateCaption, QuestionButtons::YesNo))
+        return std::nullopt;
+    return TruncateLabelName(text, longLabel, unicode);
+}
+
+std::string LabelTextOf(const LayoutItem& label) {
+    if (label.module == nullptr) return {};
+    const ModuleRecord& m = *label.module;
+    if (m.image.labelUnicode(label.recordOffset)) {
+        const int slot = UnicodeSlotOf(label.recordOffset);
+        return slot >= 0 ? m.unicodeLabelTexts[static_cast<std::size_t>(slot)] : std::string();
+    }
+    const std::size_t size = label.kind == ItemKind::LongLabel ? li::kLongLabelTextSize : li::kShortLabelTextSize;
+    return LabelBytesToUtf8(ConstBytes(m.image.bytes).subspan(label.labelTextOffset, size));
+}
+
 bool WindowLabelListSession::setText(std::size_t index, std::string_view utf8) {
     if (index >= entries_.size()) return false;
     WindowLabelEntry& e = entries_[index];
-    // An empty name is one blank, as the label stores it.
-    std::string text = utf8.empty() ? std::string(" ") : std::string(utf8);
-    if (LabelNameTooLong(text, e.longLabel, e.unicode)) {
-        const int limit = LabelNameLimit(e.longLabel, e.unicode);
-        if (!context_.op.question(FormatText(kLabelTruncateFormat, limit), kLabelTruncateCaption, QuestionButtons::YesNo))
-            return false;
-        text = TruncateLabelName(text, e.longLabel, e.unicode);
-    }
-    e.text = std::move(text);
+    std::optional<std::string> text = AcceptLabelName(utf8, e.longLabel, e.unicode, context_.op);
+    if (!text) return false;
+    e.text = std::move(*text);
     return true;
 }
 

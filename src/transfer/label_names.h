@@ -90,6 +90,19 @@ struct LabelApplyReport {
     bool ok() const { return refused == 0 && unicodeFailed.empty() && notWritten.empty(); }
 };
 
+// The name dialog's OK for a label: an empty text is one blank; a text over the label's limit
+// asks kLabelTruncateFormat (Yes cuts it, No gives nothing: the dialog stays open).
+std::optional<std::string> AcceptLabelName(std::string_view typed, bool longLabel, bool unicode, Operator& op);
+
+// The text a label shows today (ASCII from its record, Unicode as last given in this run).
+std::string LabelTextOf(const LayoutItem& label);
+
+enum class LabelTextResult { Stored, TooLarge, NotWritten, NotALabel };
+// Gives one label a text: an ASCII label stores it by the label byte rule, capped to its field
+// (the write-out sends it later); a Unicode label renders it with the label's font and writes
+// the record into its module's live label area at once (too large: kUnicodeLabelTooLargeText).
+LabelTextResult SetLabelText(DisplayLayout& display, ItemId label, std::string_view utf8, LabelApplyContext& context);
+
 // "Apply": every entry whose text differs from its label's is given to the label: an ASCII
 // label stores it by the label byte rule (capped to its field); a Unicode label is rendered
 // with its font and written into the live label area of its module (an oversize result is

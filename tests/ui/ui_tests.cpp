@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QMouseEvent>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -46,6 +47,8 @@
 #include "ui/dialogs/D_ProcessCtrl_Module.h"
 #include "ui/dialogs/D_Process_Information.h"
 #include "ui/dialogs/D_Quit.h"
+#include "transfer/label_names.h"
+#include "ui/dialogs/D_FastEDIT_Name.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/gui_SelectDisplay.h"
 #include "ui/frame/gui_ToolWin.h"
@@ -246,6 +249,7 @@ class UiTest : public QObject {
     void canvasMenusFollowTheirDescription();
     void fullScreenAndResetAllRunFromTheCanvasMenus();
     void layoutCopyAndPasteRunFromTheCanvasMenus();
+    void aLabelsNameDialogAsksBeforeCuttingAndTheNameReachesTheModule();
     void selectorPaletteAndOverviewWaitForLongOperations();
 };
 
@@ -1512,6 +1516,46 @@ void UiTest::selectorPaletteAndOverviewWaitForLongOperations() {
     const QImage tiles = selector->viewport()->grab().toImage();
     QCOMPARE(tiles.pixelColor(iconTop), QColor(190, 40, 40));
     shoot(QStringLiteral("selector-connection-down.png"));
+    f.program->link.connections().closeAll();
+}
+
+// A label's name dialog (a double click on the label): a name over the label's limit asks first
+// (No keeps the dialog open), then the name reaches the label and the module's image.
+void UiTest::aLabelsNameDialogAsksBeforeCuttingAndTheNameReachesTheModule() {
+    ModulesFixture f;
+    if (!f.start()) QSKIP("127.0.0.2 and 127.0.0.3 cannot be bound here");
+    QCOMPARE(f.create(), 0);
+    tessaly::DisplayLayout& d = *f.frame->canvas()->editor()->display();
+    const tessaly::LayoutItem* label = nullptr;
+    for (int i = 0; i < d.itemCount() && label == nullptr; ++i)
+        if (d.item(i).kind == tessaly::ItemKind::ShortLabel && d.item(i).shown) label = &d.item(i);
+    QVERIFY(label != nullptr);
+
+    f.op.answers = {false, true};  // No to the first question, Yes to the second
+    int oks = 0;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<tessaly::D_FastEDIT_Name*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        dialog->findChild<QLineEdit*>()->setText(QStringLiteral("NEWS DESK CAMERA 12"));  // 19 > 18
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("OK")) {
+                ++oks;
+                b->click();
+            }
+    });
+    typing.start(10);
+    f.frame->editLabelName(label->id);
+    typing.stop();
+    QCOMPARE(oks, 2);
+    QCOMPARE(f.op.questions.size(), std::size_t{2});
+    QCOMPARE(f.op.questions[0].text, std::string("Label will be truncated to 18 characters., Continue ?"));
+    QCOMPARE(tessaly::LabelTextOf(*label), std::string("NEWS DESK CAMERA 1"));
+    // The write-out took it to the unit that draws the label: its last-written copy, which moves
+    // only when the unit accepted, holds the name.
+    const auto& written = label->module->lastWrittenImage.bytes;
+    QCOMPARE(std::string(reinterpret_cast<const char*>(written.data() + label->labelTextOffset)),
+             std::string("NEWS DESK CAMERA 1"));
     f.program->link.connections().closeAll();
 }
 

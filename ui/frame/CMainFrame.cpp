@@ -185,8 +185,8 @@ void CMainFrame::attachCanvas() {
     binding.editor.offlineMode = [this] { return program_.settings.offlineMode(); };
     // A meter bar's HDMI audio routing goes to its unit at once: the write-out never carries it.
     binding.editor.sendHdmiRouting = [this](ModuleRecord& m) { (void)SendHdmiRouting(program_.link, m); };
-    // The label text editor comes with the label properties; a double click on a label selects
-    // it until then (binding.editor.openLabelEditor stays empty).
+    // A double click on a label opens its name dialog.
+    binding.editor.openLabelEditor = [this](ItemId label) { editLabelName(label); };
     binding.look.showSourceNumbers = program_.settings.showSourceNumbers();
     binding.look.numbering = [this](const ModuleRecord& m) {
         WindowNumbering n;

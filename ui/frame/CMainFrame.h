@@ -151,6 +151,10 @@ class CMainFrame : public QMainWindow {
     // preview ignore the pointer meanwhile.
     bool busy() const;
 
+    // The name dialog of one label (a double click on it): the text reaches the label and the
+    // display is written out.
+    void editLabelName(ItemId label);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -207,6 +211,7 @@ class CMainFrame : public QMainWindow {
     void toggleBorderCrop();
     // "Set all window labels...": the window label list dialog.
     void openWindowLabels();
+
     // A command over every display; the display it leaves current is shown with its title.
     void runGlobalCommand(const std::function<CanvasUpdate(CanvasEditor&)>& command);
     FrameMenuInputs menuInputs() const;

@@ -14,6 +14,7 @@
 #include "ui/canvas/CChildView.h"
 #include "ui/dialogs/D_DisplayGlobal_Preset_LS.h"
 #include "ui/dialogs/D_DisplayPreset_File_LS.h"
+#include "ui/dialogs/D_FastEDIT_Name.h"
 #include "ui/dialogs/D_SetAll_WindowLABELs.h"
 #include "ui/dialogs/D_Process_Information.h"
 #include "ui/frame/CMainFrame.h"
@@ -79,6 +80,27 @@ void CMainFrame::openWindowLabels() {
     WindowLabelListSession session(program_.displays, LabelApplyContext{program_.link, renderer, layoutWriteOut(), op_});
     D_SetAll_WindowLABELs dialog(session, op_, this);
     dialog.exec();
+    canvas_->redraw();
+}
+
+void CMainFrame::editLabelName(ItemId labelId) {
+    DisplayLayout* display = program_.displays.current();
+    const LayoutItem* label = display != nullptr ? display->find(labelId) : nullptr;
+    if (label == nullptr || label->module == nullptr || longOperationRunning()) return;
+    const bool longLabel = label->kind == ItemKind::LongLabel;
+    const bool unicode = label->module->image.labelUnicode(label->recordOffset);
+    D_FastEDIT_Name dialog(unicode ? QStringLiteral("Unicode Label Name") : QStringLiteral("Label Name"),
+                           QString::fromStdString(LabelTextOf(*label)),
+                           [this, longLabel, unicode](const std::string& typed) {
+                               return AcceptLabelName(typed, longLabel, unicode, op_);
+                           },
+                           this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QtTextRenderer renderer;
+    LabelApplyContext context{program_.link, renderer, layoutWriteOut(), op_};
+    if (SetLabelText(*display, labelId, dialog.text(), context) == LabelTextResult::Stored)
+        (void)layoutWriteOut().WriteLayoutChanges(*display, false);
+    op_.progressHide();
     canvas_->redraw();
 }
 
