@@ -49,7 +49,9 @@ TEST(CliGlyphs, TheTableOfAFontIsWrittenAndReadsBack) {
         for (int c = 33; c <= 126; ++c) EXPECT_GT(p.glyphs[static_cast<std::size_t>(c)].width, 0) << c;
         int width = 0;
         for (int c = 32; c <= 126; ++c) width += p.glyphs[static_cast<std::size_t>(c)].width;
-        if (bold) EXPECT_GT(width, regularWidth);
+        if (bold) {
+            EXPECT_GT(width, regularWidth);
+        }
         regularWidth = width;
     }
 }
