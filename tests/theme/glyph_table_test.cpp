@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,7 @@ struct PcFontCase {
     FontDescription font;
     Byte charset;
     Byte style;
+    friend void PrintTo(const PcFontCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class PcFontRecordTest : public ::testing::TestWithParam<PcFontCase> {};
@@ -305,6 +307,7 @@ struct MalformedCase {
     const char* what;
     std::function<void(std::vector<Byte>&)> spoil;
     ReadStatus status;
+    friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.what; }
 };
 
 void SetU24(std::vector<Byte>& b, std::size_t v) {
