@@ -1,10 +1,11 @@
-// canvas, edit and label in a build without Qt: the canvas painter and the text engine are not
+// canvas, edit, label and glyphs in a build without Qt: the canvas painter and the text engine are not
 // there, so none of them can run.
 
 #include <iostream>
 
 #include "cli/cli_args.h"
 #include "cli/cmd_canvas.h"
+#include "cli/cmd_glyphs.h"
 #include "cli/cmd_label.h"
 
 namespace tessaly::cli {
@@ -24,6 +25,9 @@ int runEdit(CliContext&, const std::vector<std::string>&) {
 }
 int runLabel(CliContext&, const std::vector<std::string>&) {
     return unavailable("label");
+}
+int runGlyphs(CliContext&, const std::vector<std::string>&) {
+    return unavailable("glyphs");
 }
 
 }  // namespace tessaly::cli

@@ -17,6 +17,7 @@
 #include "cli/cmd_discover.h"
 #include "cli/cmd_files.h"
 #include "cli/cmd_flash_save.h"
+#include "cli/cmd_glyphs.h"
 #include "cli/cmd_inventory.h"
 #include "cli/cmd_label.h"
 #include "cli/cmd_layout.h"
@@ -32,7 +33,7 @@
 namespace tessaly::cli {
 namespace {
 
-const std::array<Subcommand, 19> kSubcommands{{
+const std::array<Subcommand, 20> kSubcommands{{
     {"logview", "[--port 4480] [--address 127.0.0.1] [--once] [--json]",
      "debug viewer: listen and print each log record (until interrupted, or the closing record with --once)",
      &runLogview},
@@ -118,6 +119,10 @@ const std::array<Subcommand, 19> kSubcommands{{
      "live label area of the module that shows label NAME of display N, the label marked Unicode and the "
      "display written out (write)",
      &runLabel},
+    {"glyphs", "build --font FACE --height H [--bold] [--italic] --out FILE [--json]",
+     "the glyph table of a PC font (characters 32 to 126 drawn in the font, as the modules compose ASCII "
+     "label texts from it) into FILE; prints the lengths of its ASCII and name parts and the font height",
+     &runGlyphs},
     {"layout",
      "show|write|full|fullscreen [--offline] [--workdir DIR] [--port 2009] --display N [--json]\n"
      "          write [--force] | full [--mode M] | fullscreen --window W",

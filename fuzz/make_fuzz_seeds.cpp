@@ -29,6 +29,7 @@
 #include "sim/module_profile.h"
 #include "sim/png_writer.h"
 #include "theme/eod_file.h"
+#include "theme/glyph_table.h"
 #include "theme/theme_memory.h"
 #include "theme/vtf_font.h"
 #include "transfer/label_names.h"
@@ -232,6 +233,40 @@ void ThemeSeeds() {
     Write("logo_image", "raw_too_wide", {0xFF, 0x01, 0xE0, 0x01, 9, 9, 9});
 }
 
+// ---- glyph_table --------------------------------------------------------------------------------
+
+// Draws each character as a small block of stripes, one column wider for every third code.
+class BlockRenderer final : public TextRenderer {
+  public:
+    GreyImage render(std::string_view text, const FontDescription&) override {
+        GreyImage image;
+        image.width = measure(text, {}).width;
+        image.height = 7;
+        image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
+        for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = (i / 3) % 2 == 0 ? 255 : 0;
+        return image;
+    }
+    Extent measure(std::string_view text, const FontDescription&) override {
+        int width = 0;
+        for (unsigned char c : text) width += 3 + c % 3;
+        return {width, 7};
+    }
+};
+
+void GlyphTableSeeds() {
+    BlockRenderer renderer;
+    const FontDescription font{"Seed", 7, 400, false, false};
+    const Seed plain = BuildGlyphTable(renderer, font, {}, nullptr).bytes;
+    const Seed named = BuildGlyphTable(renderer, font, {{1, "Signal"}, {17, "HD"}, {31, "Loss"}}, nullptr).bytes;
+    Write("glyph_table", "ascii_only", plain);
+    Write("glyph_table", "three_names", named);
+    Write("glyph_table", "cut_in_names", Seed(named.begin(), named.end() - 5));
+    Write("glyph_table", "cut_in_ascii", Seed(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(plain.size() / 2)));
+    Seed odd = named;
+    setLe32(odd, glyphtable::kHeaderSize + 4 * 'A', le32(odd, glyphtable::kHeaderSize + 4 * 'A') + 1);
+    Write("glyph_table", "odd_entry", odd);
+}
+
 }  // namespace
 
 // ---- label_list ----------------------------------------------------------------------------
@@ -266,5 +301,6 @@ int main(int argc, char** argv) {
     ModuleBlockSeeds();
     ThemeSeeds();
     LabelListSeeds();
+    GlyphTableSeeds();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "common/ports.h"
 #include "layout/module_record.h"
 #include "shell/program.h"
+#include "theme/glyph_table.h"
 #include "theme/theme_download.h"
 #include "theme/theme_memory.h"
 
@@ -52,9 +53,9 @@ inline constexpr const char* kInitModuleSystemFormat = "Init Module System (%d)"
 inline constexpr std::uint32_t kUnitInformationAddress = 0x08F40000;
 inline constexpr std::size_t kUnitInformationLength = 20;
 // The PC font record (50 bytes) in the glyph table area: "PC_FONT:", a 0 byte, then the face name.
-inline constexpr std::string_view kPcFontMarker = "PC_FONT:";
-inline constexpr std::size_t kPcFontRecordLength = 50;
-inline constexpr std::size_t kPcFontNameOffset = 9;
+inline constexpr std::string_view kPcFontMarker = pcfont::kMarker;
+inline constexpr std::size_t kPcFontRecordLength = pcfont::kRecordLength;
+inline constexpr std::size_t kPcFontNameOffset = pcfont::kNameOffset;
 
 struct LoadModuleDataOptions {
     // The header writes after a download and of the audio meter table are repeated while the unit
