@@ -34,8 +34,9 @@ HeadlessStartup RunHeadlessStartup(CliContext& ctx, bool offline, std::uint16_t 
         return started;
 
     program->settings.setOfflineMode(offline);
-    // The listed addresses, never a sweep: the stored choice is put back once the search is open,
-    // so that the settings the search writes keep it.
+    // The listed addresses, never a sweep: the stored choice is put back once the connect
+    // sequence has ended, so that the settings the search writes when it closes keep it. Not
+    // earlier: the sequence's worker reads the settings for the search's controls while it runs.
     const Byte autoDiscovery = program->settings.bytes()[GuiSettings::kAutoDiscovery];
     program->settings.bytes()[GuiSettings::kAutoDiscovery] = 0;
 
@@ -44,8 +45,8 @@ HeadlessStartup RunHeadlessStartup(CliContext& ctx, bool offline, std::uint16_t 
     {
         ModuleSearch search(*program, ctx.op, &printer);
         search.open();
-        program->settings.bytes()[GuiSettings::kAutoDiscovery] = autoDiscovery;
         search.waitForSequence();
+        program->settings.bytes()[GuiSettings::kAutoDiscovery] = autoDiscovery;
         printTreeLines(std::cerr, search.treeLines());
         if (search.totalUnits() <= 0) {
             std::cerr << "no module to load: " << (offline ? kModuleSystemListFileName : kAddressIniFileName)

@@ -175,9 +175,23 @@ template <typename Fn>
 void D_1SearchModules::onDialogThread(Fn&& fn) {
     if (QThread::currentThread() == thread()) {
         fn();
-    } else {
-        QMetaObject::invokeMethod(this, std::forward<Fn>(fn), Qt::QueuedConnection);
+        return;
     }
+    {
+        std::lock_guard lock(queuedMutex_);
+        queuedCalls_.emplace_back(std::forward<Fn>(fn));
+    }
+    // Queued by name: the event carries no object made on this thread, only the wake-up.
+    QMetaObject::invokeMethod(this, "runQueuedCalls", Qt::QueuedConnection);
+}
+
+void D_1SearchModules::runQueuedCalls() {
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard lock(queuedMutex_);
+        calls.swap(queuedCalls_);
+    }
+    for (const auto& call : calls) call();
 }
 
 void D_1SearchModules::statusChanged(const std::string& text) {

@@ -8,7 +8,9 @@
 // shown at once. The widgets are touched on this thread only.
 
 #include <QDialog>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,8 @@ class D_1SearchModules : public QDialog, private ModuleSearchObserver {
     // Runs fn on this dialog's thread: at once when already there, else queued.
     template <typename Fn>
     void onDialogThread(Fn&& fn);
+    // Runs the calls queued from other threads, in the order they came.
+    Q_INVOKABLE void runQueuedCalls();
 
     void showTree(const std::vector<SearchTreeLine>& lines, int selectedEntry);
     void showControls(const SearchControls& controls);
@@ -92,6 +96,11 @@ class D_1SearchModules : public QDialog, private ModuleSearchObserver {
 
     Program& program_;
     Operator& op_;
+    // Calls from the search's threads wait here for runQueuedCalls. The hand-over goes through
+    // this mutex rather than in the queued event alone, so that what a call carries (texts,
+    // tree lines) is ordered by a lock that every checker of the program's threads sees.
+    std::mutex queuedMutex_;
+    std::vector<std::function<void()>> queuedCalls_;
     bool opened_ = false;
     bool showingState_ = false;  // true while the view sets its controls from the search's state
     SearchControls controls_;
