@@ -524,9 +524,10 @@ TEST(PreviewModule, ItemListMovingAWindowRedrawsTheUnitsPreview) {
     ASSERT_EQ(reply.size(), kReplyFrameSize);
     ASSERT_EQ(reply[kReplyStatus], kStatusAccepted);
     // The module draws once it has answered and before it reads the next request: the answer to
-    // a second request means the picture is on disk.
+    // a second request means the picture is on disk. Drawing a whole output can take long in an
+    // instrumented build on a busy machine; the wait is a synchronisation, not a timing check.
     client.send(testing::requestFrame(0, kCmdStoreLatest));
-    ASSERT_EQ(client.receive(kReplyFrameSize).size(), kReplyFrameSize);
+    ASSERT_EQ(client.receive(kReplyFrameSize, std::chrono::minutes(1)).size(), kReplyFrameSize);
 
     const std::vector<Byte> after = readFile(file);
     EXPECT_NE(after, before);

@@ -95,11 +95,11 @@ public:
         return buf;
     }
 
-    // Exactly n bytes, or fewer when the stream ended or nothing came for kPatience.
-    ByteVec receive(std::size_t n) {
+    // Exactly n bytes, or fewer when the stream ended or nothing came for `patience`.
+    ByteVec receive(std::size_t n, std::chrono::milliseconds patience = kPatience) {
         ByteVec out;
         while (out.size() < n) {
-            if (!readable(kPatience)) break;
+            if (!readable(patience)) break;
             ByteVec buf(n - out.size());
             ssize_t got = ::recv(fd_, buf.data(), buf.size(), 0);
             if (got <= 0) {
