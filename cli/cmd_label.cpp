@@ -139,9 +139,7 @@ int runWrite(CliContext& ctx, const std::vector<std::string>& args) {
         std::cerr << "display " << *display << " has no label " << *a.value("--label") << '\n';
         return kExitFailed;
     }
-    int slot = -1;
-    for (int s = 0; s < ModuleRecord::kUnicodeLabelSlots; ++s)
-        if (UnicodeLabelImageRecord(s) == item->recordOffset) slot = s;
+    const int slot = UnicodeLabelSlotOf(item->recordOffset);
     if (slot < 0) {
         std::cerr << "the label has no Unicode label slot\n";
         return kExitFailed;

@@ -69,6 +69,11 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+bool HighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool LowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -86,11 +91,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-bool HighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool LowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-}  // namespace
 
 std::optional<std::string> Utf8ToOem(std::string_view utf8) { return Convert(utf8, kOemCodePage, "UTF-8"); }
 

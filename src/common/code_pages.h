@@ -35,6 +35,9 @@ std::vector<Byte> LabelBytesFromUtf8(std::string_view utf8);
 // byte the code point of its value.
 std::string LabelBytesToUtf8(ConstBytes bytes);
 
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // UTF-8 to UTF-16 and back; bytes that are not UTF-8 become U+FFFD, a lone surrogate U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/code_pages.h"
+
 namespace tessaly {
 
 namespace {
@@ -14,19 +16,6 @@ constexpr std::array<char32_t, 32> kAnsi80 = {0x20AC, 0x0081, 0x201A, 0x0192, 0x
                                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                               0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 }  // namespace
 
@@ -82,7 +71,7 @@ std::string AnsiPreviewToUtf8(std::string_view text) {
     out.reserve(text.size());
     for (char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
-        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kAnsi80[b - 0x80u] : static_cast<char32_t>(b));
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kAnsi80[b - 0x80u] : static_cast<char32_t>(b));
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "layout/module_record.h"
 #include "theme/logo.h"
 #include "theme/unicode_labels.h"
+#include "transfer/unicode_label_writes.h"
 
 namespace tessaly {
 
@@ -20,15 +21,6 @@ namespace {
 constexpr int kShortLabelLimit = 18;
 constexpr int kLongLabelLimit = 33;
 constexpr const char* kSeparatorFormat = "///////////  Display %d  //////////////////////////////";
-
-// The Unicode label slot of a label record (short labels 0 to 7, long labels 8 to 15).
-int UnicodeSlotOf(std::size_t record) {
-    for (int i = 0; i < li::kShortLabelCount; ++i)
-        if (li::shortLabel(i) == record) return i;
-    for (int i = 0; i < li::kLongLabelCount; ++i)
-        if (li::longLabel(i) == record) return li::kShortLabelCount + i;
-    return -1;
-}
 
 void AppendLine(std::vector<Byte>& out, std::string_view utf8) {
     const std::vector<Byte> line = Utf16LeBytes(Utf8ToUtf16(utf8));
@@ -154,7 +146,7 @@ LabelTextResult SetLabelText(DisplayLayout& display, ItemId labelId, std::string
         std::copy(field.begin(), field.end(), module.image.bytes.begin() + static_cast<std::ptrdiff_t>(label->labelTextOffset));
         return LabelTextResult::Stored;
     }
-    const int slot = UnicodeSlotOf(label->recordOffset);
+    const int slot = UnicodeLabelSlotOf(label->recordOffset);
     const std::optional<std::vector<Byte>> record =
         RenderTextBitmap(context.renderer, label->font, TruncateLabelName(utf8, longLabel, true));
     if (slot < 0 || !record || !FitsUnicodeLabelSlot(*record)) {
@@ -227,7 +219,7 @@ std::string LabelTextOf(const LayoutItem& label) {
     if (label.module == nullptr) return {};
     const ModuleRecord& m = *label.module;
     if (m.image.labelUnicode(label.recordOffset)) {
-        const int slot = UnicodeSlotOf(label.recordOffset);
+        const int slot = UnicodeLabelSlotOf(label.recordOffset);
         return slot >= 0 ? m.unicodeLabelTexts[static_cast<std::size_t>(slot)] : std::string();
     }
     const std::size_t size = label.kind == ItemKind::LongLabel ? li::kLongLabelTextSize : li::kShortLabelTextSize;

@@ -13,6 +13,12 @@ std::size_t UnicodeLabelImageRecord(int slot) {
                                                  : layout_image::longLabel(slot - layout_image::kShortLabelCount);
 }
 
+int UnicodeLabelSlotOf(std::size_t record) {
+    for (int slot = 0; slot < ModuleRecord::kUnicodeLabelSlots; ++slot)
+        if (UnicodeLabelImageRecord(slot) == record) return slot;
+    return -1;
+}
+
 UnicodeLabelWriteReport WriteModuleUnicodeLabels(Link& link, ModuleRecord& module, std::uint32_t area, Operator& op) {
     UnicodeLabelWriteReport report;
     bool headerWritten = false;

@@ -18,6 +18,8 @@ inline constexpr std::string_view kUnicodeLabelsNotWrittenText = "Unicode labels
 
 // The image record of label slot i (0 to 15) of a module: short labels, then long labels.
 std::size_t UnicodeLabelImageRecord(int slot);
+// The other way: the slot of a label record; -1 for a record that is no label's.
+int UnicodeLabelSlotOf(std::size_t record);
 
 // What one module's label writes did.
 struct UnicodeLabelWriteReport {
